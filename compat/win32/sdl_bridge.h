@@ -1,0 +1,46 @@
+// What the other layers in compat/ need of the window layer. Never included above compat/.
+#pragma once
+
+#include <string>
+
+#include <SDL.h>
+
+#include "compat/win32/win_types.h"
+
+namespace win32 {
+
+// The SDL window behind a window handle; null for a handle that names no window.
+SDL_Window* sdl_window(HWND hwnd);
+
+// The handle of the window with this SDL window id; null when none.
+HWND window_from_sdl_id(Uint32 id);
+
+// Brings up SDL's video and event subsystems once for the process; false when SDL cannot start.
+bool ensure_sdl_video();
+
+// Every SDL event that the message pump takes from SDL is shown to the observers first, in the
+// order they were added (the input layer reads keys, mouse and joysticks this way).
+using EventObserver = void (*)(const SDL_Event& event, void* context);
+void add_event_observer(EventObserver observer, void* context);
+void remove_event_observer(EventObserver observer, void* context);
+
+// Takes every pending SDL event and turns it into window messages. PeekMessageA, GetMessageA
+// and WaitMessage call it; layers that read devices between messages may call it too.
+void pump_events();
+
+// True once SIGINT or SIGTERM arrived, or SDL reported a quit request.
+bool quit_requested();
+void install_quit_signals();
+
+// Win32 path (backslashes, any letter case) to the POSIX path of an existing file, resolving each
+// component without regard to case when the exact name is absent. A component that does not exist
+// is kept as given, so the result also serves to create files.
+std::string map_path(const char* path);
+
+// The folder that holds the settings and the lock: $XDG_CONFIG_HOME/korvan or ~/.config/korvan.
+std::string config_folder();
+
+// Whether the SDL video driver can show anything to a person (false for offscreen and dummy).
+bool has_visible_display();
+
+}  // namespace win32
