@@ -44,3 +44,15 @@ std::string config_folder();
 bool has_visible_display();
 
 }  // namespace win32
+
+namespace win32 {
+
+// The Windows virtual-key code and scan code (0x100 marks an extended key) of an SDL key, as the
+// keyboard reports them with Num Lock in the given state; false for keys Windows does not report.
+struct KeyCodes {
+    unsigned vk;
+    unsigned scan;
+};
+bool key_codes_of(SDL_Scancode scancode, bool num_lock, KeyCodes* out);
+
+}  // namespace win32
