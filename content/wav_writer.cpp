@@ -57,6 +57,10 @@ std::vector<u8> write_wav(const WavFormat& format, const void* samples, u32 samp
                             {{'d', 'a', 't', 'a'}, std::vector<u8>(p, p + sample_bytes), {}}});
 }
 
+std::vector<u8> write_wav(const WavFormat& format, const std::vector<u8>& sample_bytes) {
+    return write_wav(format, sample_bytes.data(), static_cast<u32>(sample_bytes.size()));
+}
+
 std::vector<u8> write_wav(const WavFormat& format, const std::vector<i16>& samples) {
     std::vector<u8> bytes;
     bytes.reserve(samples.size() * 2);

@@ -36,6 +36,7 @@ std::vector<u8> build_riff_wave(const std::vector<RiffChunk>& chunks, bool pad_o
 
 // A plain file: "fmt " then "data" holding `sample_bytes` bytes of samples.
 std::vector<u8> write_wav(const WavFormat& format, const void* samples, u32 sample_bytes);
+std::vector<u8> write_wav(const WavFormat& format, const std::vector<u8>& sample_bytes);
 std::vector<u8> write_wav(const WavFormat& format, const std::vector<i16>& samples);
 
 // Interleaved 16-bit samples of a sine tone, the same in every channel.
