@@ -49,7 +49,7 @@ const char* const kMouseAxisNames[6] = {"X+", "Y-", "Z+", "X-", "Y+", "Z-"};
 const char* const kJoystickAxisNames[12] = {"X+", "Y+", "Z+", "RX+", "RY+", "RZ+",
                                             "X-", "Y-", "Z-", "RX-", "RY-", "RZ-"};
 
-const char* key_name(std::uint32_t code) {
+const char* key_name(u32 code) {
     for (const BindingKeyName& entry : binding_key_names)
         if (entry.code == code) return entry.name;
     return nullptr;
@@ -57,7 +57,7 @@ const char* key_name(std::uint32_t code) {
 
 }  // namespace
 
-void get_binding_code_name(std::uint32_t code, char* out) {
+void get_binding_code_name(u32 code, char* out) {
     constexpr std::size_t kRoom = 32;
     if (code == BINDING_NONE) {
         out[0] = '\0';
@@ -80,12 +80,12 @@ void get_binding_code_name(std::uint32_t code, char* out) {
 const char* get_binding_slot_name(const ControlSet* set, int slot) {
     static char text[32];
     text[0] = '\0';
-    if (const std::uint32_t* code = binding_slot_code(set, slot)) get_binding_code_name(*code, text);
+    if (const u32* code = binding_slot_code(set, slot)) get_binding_code_name(*code, text);
     return text;
 }
 
 bool is_binding_unique(int slot, const ControlSet* set, const ControlSet* other) {
-    const std::uint32_t* code = binding_slot_code(set, slot);
+    const u32* code = binding_slot_code(set, slot);
     if (!code) return false;
     int count = 0;
     for (const ControlSet* each : {set, other})

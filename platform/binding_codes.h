@@ -2,11 +2,11 @@
 // or joystick axis; their texts on the controls page; the uniqueness rule across both crews.
 #pragma once
 
-#include <cstdint>
+#include "platform/types.h"
 
 #include "platform/control_set.h"
 
-using BindingCode = std::uint32_t;
+using BindingCode = u32;
 
 // Code ranges.
 constexpr BindingCode BINDING_NONE = 0;
@@ -27,7 +27,7 @@ constexpr BindingCode BINDING_ALREADY_USED = 8192;
 constexpr BindingCode BINDING_FIRST_AXIS_CODE = 1024;
 
 struct BindingKeyName {
-    std::uint32_t code;
+    u32 code;
     char name[28];
 };
 constexpr int kBindingKeyNameCount = 120;
@@ -38,7 +38,7 @@ extern const char* const binding_slot_labels[kBindingSlotCount];
 
 // The text of a code into out (room for at least 32 bytes). Codes from 4096 that mean nothing
 // leave out unchanged.
-void get_binding_code_name(std::uint32_t code, char* out);
+void get_binding_code_name(u32 code, char* out);
 
 // The text of a slot's code in a buffer that the next call overwrites; the empty text for a
 // slot outside 0..9.

@@ -4,32 +4,33 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+
+#include "platform/types.h"
 
 struct ControlSet {
-    std::uint32_t reserved0;
+    u32 reserved0;
     // Input kind of the sideways axis: 0 keys or buttons, 1 mouse axis, 2 joystick axis.
-    std::uint32_t x_kind;
-    std::uint32_t move_right;  // with an axis kind: the invert flag
-    std::uint32_t move_left;   // with an axis kind: the axis index
-    std::uint32_t z_kind;
-    std::uint32_t move_forward;   // with an axis kind: the axis index
-    std::uint32_t move_backward;  // with an axis kind: the invert flag
-    std::uint32_t frontal_gun;
-    std::uint32_t advanced_gun;
-    std::uint32_t special_gun;
-    std::uint32_t extreme_gun;
-    std::uint32_t escape_right;
-    std::uint32_t escape_left;
-    std::uint32_t reserved1[4];
+    u32 x_kind;
+    u32 move_right;  // with an axis kind: the invert flag
+    u32 move_left;   // with an axis kind: the axis index
+    u32 z_kind;
+    u32 move_forward;   // with an axis kind: the axis index
+    u32 move_backward;  // with an axis kind: the invert flag
+    u32 frontal_gun;
+    u32 advanced_gun;
+    u32 special_gun;
+    u32 extreme_gun;
+    u32 escape_right;
+    u32 escape_left;
+    u32 reserved1[4];
     float mouse_speed;  // 0..1
     float x_velocity;
     float x_mouse_speed;
     float z_velocity;
     float z_mouse_speed;
     // This frame's state of the bindings frontal, advanced, special, extreme, escape right, left.
-    std::uint8_t button_states[6];
-    std::uint8_t reserved2[2];
+    u8 button_states[6];
+    u8 reserved2[2];
     float escape_direction;
     float escape_progress;
     float escape_start_x;
@@ -45,7 +46,7 @@ constexpr int kBindingSlotCount = 10;
 // Binding slots in the order of the cockpit's controls page: 0 move right, 1 move left,
 // 2 move forward, 3 move backward, 4 fast escape right, 5 fast escape left, 6 frontal gun,
 // 7 advanced gun, 8 special gun, 9 extreme gun. Null for a slot outside 0..9.
-inline std::uint32_t* binding_slot_code(ControlSet* set, int slot) {
+inline u32* binding_slot_code(ControlSet* set, int slot) {
     if (!set) return nullptr;
     switch (slot) {
     case 0: return &set->move_right;
@@ -61,7 +62,7 @@ inline std::uint32_t* binding_slot_code(ControlSet* set, int slot) {
     default: return nullptr;
     }
 }
-inline const std::uint32_t* binding_slot_code(const ControlSet* set, int slot) {
+inline const u32* binding_slot_code(const ControlSet* set, int slot) {
     return binding_slot_code(const_cast<ControlSet*>(set), slot);
 }
 
