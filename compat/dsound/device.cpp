@@ -28,6 +28,11 @@ bool finite3(float x, float y, float z) { return std::isfinite(x) && std::isfini
 
 // ---- Device ----------------------------------------------------------------
 
+// Every buffer has a source, loaded sounds included, and OpenAL Soft allows 256 by default: a
+// screen's sounds plus 64 voices and the music must fit. Only playing sources cost mixing time.
+constexpr ALCint kMonoSources = 2048;
+constexpr ALCint kStereoSources = 64;
+
 HRESULT Device::open(std::shared_ptr<Device>* out) {
     using dsound_testing::DeviceChoice;
     if (device_choice == DeviceChoice::none) return DSERR_NODRIVER;
@@ -42,12 +47,13 @@ HRESULT Device::open(std::shared_ptr<Device>* out) {
         // Plain stereo panning: the tests measure gains, which a head-related filter would colour.
         const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
                                      ALC_FREQUENCY, static_cast<ALCint>(loopback_rate), ALC_HRTF_SOFT, ALC_FALSE,
-                                     0};
+                                     ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources, 0};
         device->al_context = alcCreateContext(device->al_device, attributes);
     } else {
         device->al_device = alcOpenDevice(nullptr);
         if (!device->al_device) return DSERR_NODRIVER;
-        device->al_context = alcCreateContext(device->al_device, nullptr);
+        const ALCint attributes[] = {ALC_MONO_SOURCES, kMonoSources, ALC_STEREO_SOURCES, kStereoSources, 0};
+        device->al_context = alcCreateContext(device->al_device, attributes);
     }
     if (!device->al_context) return DSERR_NODRIVER;
     device->bind();

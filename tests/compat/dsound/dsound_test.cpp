@@ -293,6 +293,12 @@ TEST_F(DirectSoundTest, OneShotsDuplicatesAndLocks) {
     EXPECT_EQ(ds->CreateSoundBuffer(&desc, &bad, nullptr), DSERR_INVALIDPARAM);
 }
 
+TEST_F(DirectSoundTest, ManyLoadedSoundsFit) {
+    // A screen's loaded sounds each hold a buffer, besides the 64 voices.
+    std::vector<short> dc(1, 100);
+    for (int i = 0; i < 600; ++i) ASSERT_NE(make_buffer(DSBCAPS_CTRLVOLUME | DSBCAPS_CTRL3D, 1, 64, &dc), nullptr) << i;
+}
+
 TEST(DirectSoundDevice, MissingDeviceIsNoDriver) {
     dsound_testing::choose_device(dsound_testing::DeviceChoice::none);
     IDirectSound8* ds = reinterpret_cast<IDirectSound8*>(1);
