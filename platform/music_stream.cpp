@@ -38,7 +38,7 @@ void SoundManager::start_music(const void* ogg_data, u32 size) {
         stop_music();
         return;  // "Impossivel travar buffer."
     }
-    // The first fill does not rewind: after a short piece the rest of the ring stays silent.
+    // The first fill does not rewind: after a short track the rest of the ring stays silent.
     for (u32 chunk = 0; chunk < MUSIC_CHUNK_COUNT; ++chunk) {
         u8* at = static_cast<u8*>(memory) + chunk * MUSIC_CHUNK_BYTES;
         int n = decode_music(at, MUSIC_CHUNK_BYTES);
@@ -81,11 +81,11 @@ void SoundManager::update_music() {
                                       &locked, nullptr, nullptr, 0)))
             return;
         int n = decode_music(memory, static_cast<int>(locked));
-        // The end of the piece: what follows it in the chunk is silence, not last pass's music.
+        // The end of the track: what follows it in the chunk is silence, not last pass's music.
         if (n > 0) std::memset(static_cast<u8*>(memory) + n, 0, locked - static_cast<DWORD>(n));
         if (FAILED(music_buffer->Unlock(memory, locked, nullptr, 0))) return;
         if (n == 0) {
-            // The same chunk is filled from the start of the piece at the next call.
+            // The same chunk is filled from the start of the track at the next call.
             ogg_decoder.rewind();
             return;
         }

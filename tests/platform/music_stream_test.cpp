@@ -1,5 +1,5 @@
 // The music ring on the loopback device: the first fill, the refill behind the play cursor,
-// the loop at the end of a short piece, the half-rate mode, fades, and data that is no music.
+// the loop at the end of a short track, the half-rate mode, fades, and data that is no music.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +21,7 @@ std::vector<u8> make_music(u32 frames, u32 channels = 2) {
     return encode_ogg_vorbis(pcm, channels, 44100);
 }
 
-// The whole piece as the decoder gives it, as bytes.
+// The whole track as the decoder gives it, as bytes.
 std::vector<u8> decoded(const std::vector<u8>& ogg, bool half_rate) {
     OggDecoder decoder;
     decoder.set_source(ogg.data(), static_cast<u32>(ogg.size()));
@@ -105,13 +105,13 @@ TEST_F(MusicTest, MovingTheCursorFromChunkZeroToFiveRefillsChunksZeroToFour) {
     EXPECT_EQ(manager.music_chunk, 69u) << "nothing more until the cursor moves";
 }
 
-TEST_F(MusicTest, APieceShorterThanTheRingRewindsOnceAtEachEnd) {
+TEST_F(MusicTest, ATrackShorterThanTheRingRewindsOnceAtEachEnd) {
     std::vector<u8> ogg = make_music(2205);  // 8820 bytes: two chunks and a part
-    std::vector<u8> piece = decoded(ogg, false);
-    ASSERT_EQ(piece.size(), 8820u);
+    std::vector<u8> track = decoded(ogg, false);
+    ASSERT_EQ(track.size(), 8820u);
     manager.start_music(ogg.data(), static_cast<u32>(ogg.size()));
     std::vector<u8> first = ring();
-    for (size_t k = 0; k < 64; ++k) EXPECT_EQ(ring_chunk(first, k), chunk_of(piece, k)) << k;
+    for (size_t k = 0; k < 64; ++k) EXPECT_EQ(ring_chunk(first, k), chunk_of(track, k)) << k;
 
     manager.set_music_fade(1);
     manager.play_music();
@@ -126,10 +126,10 @@ TEST_F(MusicTest, APieceShorterThanTheRingRewindsOnceAtEachEnd) {
     manager.update_music();
     EXPECT_EQ(manager.music_chunk, 68u);
     std::vector<u8> after = ring();
-    EXPECT_EQ(ring_chunk(after, 0), chunk_of(piece, 0));
-    EXPECT_EQ(ring_chunk(after, 1), chunk_of(piece, 1));
-    EXPECT_EQ(ring_chunk(after, 2), chunk_of(piece, 2)) << "the end of the piece, then silence";
-    EXPECT_EQ(ring_chunk(after, 3), chunk_of(piece, 0)) << "the piece again from its start";
+    EXPECT_EQ(ring_chunk(after, 0), chunk_of(track, 0));
+    EXPECT_EQ(ring_chunk(after, 1), chunk_of(track, 1));
+    EXPECT_EQ(ring_chunk(after, 2), chunk_of(track, 2)) << "the end of the track, then silence";
+    EXPECT_EQ(ring_chunk(after, 3), chunk_of(track, 0)) << "the track again from its start";
 }
 
 TEST_F(MusicTest, HalfRateModeFillsHalfAsManyBytes) {
