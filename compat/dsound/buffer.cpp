@@ -335,6 +335,7 @@ HRESULT SoundBuffer::Play(DWORD reserved, DWORD priority, DWORD play_flags) {
         if (start_position) alSourcei(source, AL_BYTE_OFFSET, static_cast<ALint>(start_position));
         start_position = 0;
     }
+    alGetError();
     alSourcePlay(source);
     return alGetError() == AL_NO_ERROR ? DS_OK : DSERR_GENERIC;
 }
