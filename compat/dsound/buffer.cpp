@@ -64,7 +64,9 @@ HRESULT SoundBuffer::create(const std::shared_ptr<Device>& device, const DSBUFFE
     if (!desc.lpwfxFormat) return DSERR_INVALIDPARAM;
     const WAVEFORMATEX& format = *desc.lpwfxFormat;
     if (!valid_pcm_format(format)) return DSERR_BADFORMAT;
-    if (desc.dwBufferBytes < DSBSIZE_MIN || desc.dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
+    // Whole frames only, as the mixer plays them.
+    const DWORD bytes = desc.dwBufferBytes - desc.dwBufferBytes % format.nBlockAlign;
+    if (bytes < DSBSIZE_MIN || desc.dwBufferBytes > DSBSIZE_MAX) return DSERR_INVALIDPARAM;
     // A 3D buffer is a point source: mono only.
     if ((desc.dwFlags & DSBCAPS_CTRL3D) && format.nChannels != 1) return DSERR_INVALIDPARAM;
 
@@ -73,7 +75,7 @@ HRESULT SoundBuffer::create(const std::shared_ptr<Device>& device, const DSBUFFE
     samples->format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     samples->format.cbSize = 0;
     samples->al_format = al_format_of(format);
-    samples->bytes.assign(desc.dwBufferBytes, format.wBitsPerSample == 8 ? 0x80 : 0);
+    samples->bytes.assign(bytes, format.wBitsPerSample == 8 ? 0x80 : 0);
 
     SoundBuffer* buffer = new SoundBuffer(device, samples, desc.dwFlags);
     buffer->streamed = (desc.dwFlags & DSBCAPS_GETCURRENTPOSITION2) && !(desc.dwFlags & DSBCAPS_CTRL3D);
