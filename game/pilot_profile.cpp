@@ -170,6 +170,7 @@ void keep_damaged_file(const char* path) {
     }
 }
 
+// The setters keep every index inside its table, as a load demands of the file they write.
 bool valid_category(u32 category) { return category < kGunCategoryCount; }
 
 }  // namespace
@@ -322,22 +323,26 @@ i32 PilotProfile::edit_current_name() {
 
 u32 PilotProfile::get_current_photo() const { return photo[edited()]; }
 void PilotProfile::set_current_photo(u32 value) {
+    if (value >= kMaxPilotPhotos) return;
     photo[edited()] = value;
     save_changes();
 }
 
 u32 PilotProfile::get_browsed_ship() const { return browsed_ship[edited()]; }
-void PilotProfile::set_browsed_ship(u32 ship) { browsed_ship[edited()] = ship; }
+void PilotProfile::set_browsed_ship(u32 ship) {
+    if (ship < kShipCount) browsed_ship[edited()] = ship;
+}
 
 u32 PilotProfile::get_browsed_gun(u32 category) const {
     return valid_category(category) ? browsed_gun[category][edited()] : 0;
 }
 void PilotProfile::set_browsed_gun(u32 category, u32 gun) {
-    if (valid_category(category)) browsed_gun[category][edited()] = gun;
+    if (valid_category(category) && gun < kGunsPerCategory) browsed_gun[category][edited()] = gun;
 }
 
 u32 PilotProfile::get_current_ship() const { return selected_ship[edited()]; }
 void PilotProfile::select_ship(u32 ship) {
+    if (ship >= kShipCount) return;
     selected_ship[edited()] = ship;
     save_changes();
 }
@@ -346,7 +351,7 @@ u32 PilotProfile::get_current_gun(u32 category) const {
     return valid_category(category) ? selected_gun[category][edited()] : 0;
 }
 void PilotProfile::select_gun(u32 category, u32 gun) {
-    if (!valid_category(category)) return;
+    if (!valid_category(category) || gun >= kGunsPerCategory) return;
     selected_gun[category][edited()] = gun;
     save_changes();
 }
@@ -407,6 +412,7 @@ bool PilotProfile::buy_gun(u32 category, u32 gun) {
 }
 
 void PilotProfile::start_binding_capture(int slot) {
+    if (slot < 0 || slot >= kBindingSlotCount) return;
     capture_slot = static_cast<u32>(slot);
     capture_blink = 1.0f;
     capture_blink_step = -1.0f;

@@ -1,7 +1,8 @@
 // The pilot profile: the crew (pilot and co-pilot) that the player builds in the cockpit, with
 // names, photos, ships, guns, bindings, credits and what is owned, kept in the pilot's ".pil"
 // file. The cockpit edits one crew member at a time; the accessors without a crew argument work
-// on that one. Every setter that changes what the player chose saves at once.
+// on that one. Every setter that changes what the player chose saves at once; the setters take
+// no index outside its table.
 #pragma once
 
 #include "game/catalogues.h"

@@ -14,6 +14,7 @@
 #include "platform/binding_capture.h"
 #include "platform/input_manager.h"
 #include "platform/main_window.h"
+#include "tests/platform/input_events.h"
 
 // The profile's capture goes through the program's input manager.
 InputManager input_manager(&main_window);
@@ -343,6 +344,16 @@ TEST_F(PilotProfileTest, CrewSwitchesAndPurchases) {
     EXPECT_FALSE(p.buy_ship(8));
     EXPECT_FALSE(p.buy_gun(4, 0));
 
+    // Indices outside their tables are not taken, so the file stays one that loads.
+    p.select_ship(8);
+    p.select_gun(GUN_FRONTAL, 8);
+    p.set_current_photo(50);
+    p.set_browsed_ship(8);
+    EXPECT_EQ(p.get_current_ship(), 0u);
+    EXPECT_EQ(p.get_current_gun(GUN_FRONTAL), 0u);
+    EXPECT_EQ(p.get_current_photo(), 0u);
+    EXPECT_EQ(p.get_browsed_ship(), 0u);
+
     // Each of these saved: the file holds the last state.
     PilotProfile from_file;
     ASSERT_TRUE(from_file.load(path.c_str()));
@@ -377,6 +388,44 @@ TEST_F(PilotProfileTest, CaptureBlinkBouncesBetweenZeroAndOneWithoutACapture) {
     EXPECT_FLOAT_EQ(p.get_binding_blink(4), 1.0f);
     EXPECT_FLOAT_EQ(p.capture_blink_step, -1.0f);
     EXPECT_FLOAT_EQ(p.get_binding_blink(3), 1.0f);
+}
+
+// A key captured for the pilot must be unique across both crews only when there are two.
+TEST_F(PilotProfileTest, CapturedKeyIsCheckedAgainstTheOtherCrewOnlyWithACopilot) {
+    using namespace input_test;
+    if (!main_window.hwnd) main_window = make_window();
+    const struct {
+        bool copilot;
+        u32 code;  // of the pilot's frontal gun afterwards
+    } cases[] = {{false, 0x10}, {true, BINDING_ALREADY_USED}};
+    for (const auto& c : cases) {
+        PilotProfile p;
+        p.copilot_enabled = c.copilot;
+        p.copilot_controls.special_gun = 0x10;  // Q
+        p.start_binding_capture(6);
+        ASSERT_TRUE(binding_capture_active);
+        mouse_state.clicked = 1;
+        push_key(SDL_SCANCODE_Q, true);
+        EXPECT_FALSE(p.step_binding_capture(0.016f));
+        EXPECT_EQ(p.pilot_controls.frontal_gun, c.code);
+        if (c.code == BINDING_ALREADY_USED) {
+            EXPECT_TRUE(binding_capture_active);  // started again for another key
+            push_key(SDL_SCANCODE_Q, false);
+            push_key(SDL_SCANCODE_W, true);
+            EXPECT_FALSE(p.step_binding_capture(0.016f));
+            EXPECT_EQ(p.pilot_controls.frontal_gun, 0x11u);
+        }
+        EXPECT_FALSE(binding_capture_active);
+        EXPECT_EQ(mouse_state.clicked, 0);  // the press did not reach the cockpit
+        EXPECT_FLOAT_EQ(p.get_binding_blink(6), 1.0f);
+        EXPECT_TRUE(p.step_binding_capture(0.016f));
+        PilotProfile saved;
+        ASSERT_TRUE(saved.load(path.c_str()));
+        EXPECT_EQ(saved.pilot_controls.frontal_gun, p.pilot_controls.frontal_gun);
+        push_key(SDL_SCANCODE_Q, false);
+        push_key(SDL_SCANCODE_W, false);
+        drain();
+    }
 }
 
 }  // namespace
