@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "compat/win32/move_file_ex.h"
 #include "compat/win32/windows.h"
 #include "game/pilot_photos.h"
 #include "platform/binding_capture.h"
@@ -500,16 +499,10 @@ void PilotProfile::save() {
             std::memcpy(file + 1024 + kPhotoNameSize * c, pilot_photos[photo[c]].name, kPhotoNameSize);
 
     // The old file is replaced only by a complete new one.
-    char temporary[sizeof pilot_file_path + 8];
-    std::snprintf(temporary, sizeof temporary, "%s.tmp", pilot_file_path);
-    FileStream stream;
-    if (!stream.open(temporary, FILE_MODE_WRITE | FILE_MODE_CREATE_ALWAYS | FILE_MODE_SEQUENTIAL))
-        throw kOpenForWriting;
-    const bool written = stream.write(kPilotFileSize, file);
-    stream.close();
-    if (!written || !MoveFileExA(temporary, pilot_file_path, MOVEFILE_REPLACE_EXISTING)) {
-        DeleteFileA(temporary);
-        throw kWriteFailed;
+    switch (write_whole_file(pilot_file_path, file, kPilotFileSize)) {
+    case WholeFileWrite::DONE: return;
+    case WholeFileWrite::CANNOT_OPEN: throw kOpenForWriting;
+    case WholeFileWrite::FAILED: throw kWriteFailed;
     }
 }
 

@@ -116,10 +116,7 @@ i32 ScoreTable::insert(const ScoreEntry* entry) {
 }
 
 bool ScoreTable::save(const char* path) const {
-    FileStream stream;
-    if (!path || !stream.open(path, FILE_MODE_WRITE | FILE_MODE_SHARE_READ | FILE_MODE_CREATE_ALWAYS |
-                                        FILE_MODE_SEQUENTIAL))
-        return false;
+    if (!path) return false;
     u8 values[kScoreValuePositions];
     pack_score_entries(entries, values);
     values[kValidPosition] = valid ? kScoreValidSet : kScoreValidClear;
@@ -144,8 +141,8 @@ bool ScoreTable::save(const char* path) const {
     put_u32(file + kRecordBytes, score_file_checksum(file, kRecordBytes));
     file[kRecordBytes + 4] = static_cast<u8>(random_word);
     file[kRecordBytes + 5] = static_cast<u8>(random_word >> 8);
-    stream.write(kScoreFileSize, file);
-    return true;
+    // A table is replaced only by a complete new file.
+    return write_whole_file(path, file, kScoreFileSize) == WholeFileWrite::DONE;
 }
 
 bool ScoreTable::load(const char* path) {
