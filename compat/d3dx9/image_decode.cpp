@@ -273,7 +273,20 @@ HRESULT png_begin(Bytes data, std::size_t size, png_image* png, D3DXIMAGE_INFO* 
     return S_OK;
 }
 
+// libpng stops reading after the last image data: a file cut before its closing chunk would pass.
+bool png_has_end_chunk(Bytes data, std::size_t size) {
+    std::size_t at = 8;
+    while (size - at >= 12) {
+        std::uint64_t length = (std::uint32_t(data[at]) << 24) | (data[at + 1] << 16) | (data[at + 2] << 8) | data[at + 3];
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) return true;
+        if (length > size - at - 12) return false;
+        at += 12 + length;
+    }
+    return false;
+}
+
 HRESULT png_decode(Bytes data, std::size_t size, D3DXIMAGE_INFO* info, Image* image) {
+    if (!png_has_end_chunk(data, size)) return D3DXERR_INVALIDDATA;
     png_image png;
     HRESULT hr = png_begin(data, size, &png, info);
     if (FAILED(hr)) return hr;
