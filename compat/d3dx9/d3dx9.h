@@ -219,7 +219,8 @@ protected:
 };
 using LPD3DXFONT = ID3DXFont*;
 
-// D3DERR_INVALIDCALL for null arguments, D3DXERR_INVALIDDATA when no face can be opened,
-// E_OUTOFMEMORY when the glyph atlas cannot be made.
+// D3DERR_INVALIDCALL for null arguments, D3DXERR_INVALIDDATA when no face can be opened. The font
+// holds a reference to the device until its last Release. Glyphs are rasterised on first use and
+// their atlas textures (A8R8G8B8, managed pool) made at the first draw that needs them.
 HRESULT D3DXCreateFontIndirect(LPDIRECT3DDEVICE9 pDevice, const LOGFONTA* pLogFont, LPD3DXFONT* ppFont);
 HRESULT D3DXCreateFontIndirect(LPDIRECT3DDEVICE9 pDevice, const D3DXFONT_DESCA* pDesc, LPD3DXFONT* ppFont);
