@@ -95,6 +95,8 @@ HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3D
 //   when it has none.
 // - ColorKey: 0 for none; otherwise every pixel equal to this ARGB value (alpha included, and an
 //   image without alpha is opaque) becomes transparent black before resampling.
+// - Pool and Usage go to CreateTexture as given; the levels are filled through LockRect, so the
+//   pool must be one whose textures lock (MANAGED, as the renderer uses, or SYSTEMMEM).
 // pSrcInfo (may be null) receives what D3DXGetImageInfoFromFileInMemory gives; pPalette is not
 // written. Cube and volume maps in a DDS file give D3DERR_NOTAVAILABLE.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
