@@ -463,7 +463,10 @@ void Device::apply_viewport() {
         G(glDepthRangef)(viewport_.MinZ, viewport_.MaxZ);
     }
     float w = float(std::max<DWORD>(viewport_.Width, 1)), h = float(std::max<DWORD>(viewport_.Height, 1));
-    layer_.half_pixel[0] = 1.f / w, layer_.half_pixel[1] = -1.f / h;
+    // Half a pixel right and down. Direct3D includes a pixel whose centre lies on a top edge; GL,
+    // counting rows from the bottom, would include it on the bottom edge instead. Stopping 1/256
+    // pixel short of half a pixel in y gives Direct3D's choice without moving any sample off its texel.
+    layer_.half_pixel[0] = 1.f / w, layer_.half_pixel[1] = -(1.f - 1.f / 128.f) / h;
     layer_.viewport[0] = float(viewport_.X), layer_.viewport[1] = float(viewport_.Y);
     layer_.viewport[2] = w, layer_.viewport[3] = h;
     layer_dirty_ = true;

@@ -192,10 +192,11 @@ TEST_F(DeviceTest, IndexedDrawHonoursBaseVertexAndStartIndex) {
     EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, 0, 0, 4, 5, 2), D3DERR_INVALIDCALL);
 
     // A stride larger than the FVF's size still reads each vertex at its stride.
-    device->SetStreamSource(0, vb, 0, 2 * sizeof(Vertex));
+    device->SetStreamSource(0, vb, 0, 3 * sizeof(Vertex));
     device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.f, 0);
-    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);  // vertices 0, 2, 4: a lower-left triangle
+    EXPECT_EQ(device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);  // vertices 0, 3, 6: the lower-left half
     EXPECT_NE(pixel(2, 60), 0xFF000000u);
+    EXPECT_EQ(pixel(60, 2), 0xFF000000u);
 
     device->SetStreamSource(0, nullptr, 0, 0);
     device->SetIndices(nullptr);

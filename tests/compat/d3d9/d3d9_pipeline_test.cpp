@@ -206,6 +206,7 @@ TEST_F(DeviceTest, BumpEnvironmentMapWithRotatedMatrixAndSignedDuDv) {
 TEST_F(DeviceTest, BlendOperations) {
     unlit();
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
     struct Case {
         const char* name;
         DWORD op, src, dst;
@@ -239,7 +240,10 @@ TEST_F(DeviceTest, ShadersShareTheConstantFilesAndPixelModelsClampAsTheirs) {
     ASSERT_EQ(device->CreateVertexShader(reinterpret_cast<const DWORD*>(vs), &v), D3D_OK);
     ASSERT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(ps1), &p1), D3D_OK);
     ASSERT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>(ps2), &p2), D3D_OK);
-    EXPECT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>("void main() { oops }"), &p2), D3DERR_INVALIDCALL);
+    IDirect3DPixelShader9* broken = nullptr;
+    EXPECT_EQ(device->CreatePixelShader(reinterpret_cast<const DWORD*>("void main() { oops }"), &broken),
+              D3DERR_INVALIDCALL);
+    EXPECT_EQ(broken, nullptr);
     const float c95[4] = {0.f, 0.5f, 0.f, 1.f}, c3[4] = {0.f, 0.f, 0.25f, 0.f}, pc0[4] = {2.f, 0.f, 0.f, 0.f};
     device->SetVertexShaderConstantF(95, c95, 1);
     device->SetVertexShaderConstantF(3, c3, 1);
