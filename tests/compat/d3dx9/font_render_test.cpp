@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compat/d3dx9/d3dx9.h"
+#include "compat/d3dx9/font_face.h"
 #include "tests/compat/d3dx9/device_fixture.h"
 
 namespace {
@@ -19,7 +20,7 @@ class FontRender : public DeviceTest {
 protected:
     void SetUp() override {
         DeviceTest::SetUp();
-        LOGFONTA f{};
+        LOGFONTA& f = logfont_;
         f.lfHeight = -20;
         f.lfWeight = FW_NORMAL;
         f.lfCharSet = DEFAULT_CHARSET;
@@ -34,13 +35,16 @@ protected:
 
     // Draws one text on a black frame and returns the box of the lit pixels.
     Ink draw(const char* text, RECT rect, DWORD format, D3DCOLOR colour = 0xFFFFFFFF) {
+        return ink(draw_pixels(text, rect, format, colour));
+    }
+    std::vector<std::uint32_t> draw_pixels(const char* text, RECT rect, DWORD format, D3DCOLOR colour) {
         device_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         device_->BeginScene();
         font_->Begin();
         font_->DrawTextA(text, -1, &rect, format, colour);
         font_->End();
         device_->EndScene();
-        return ink(read_back());
+        return read_back();
     }
     static Ink ink(const std::vector<std::uint32_t>& pixels) {
         Ink box;
@@ -62,8 +66,29 @@ protected:
         return rect;
     }
 
+    LOGFONTA logfont_{};
     ID3DXFont* font_ = nullptr;
 };
+
+TEST_F(FontRender, GlyphTexelsLandOnPixelsOneForOne) {
+    // The same face rasterised apart: its coverage is what an opaque white draw leaves on black.
+    auto face = d3dx::FontFace::open(logfont_);
+    ASSERT_NE(face, nullptr);
+    const d3dx::Glyph& g = face->glyph('&');
+    ASSERT_GT(g.width, 0);
+    std::vector<std::uint32_t> pixels = draw_pixels("&", {40, 30, 200, 120}, DT_LEFT | DT_TOP, 0xFFFFFFFF);
+    const d3dx::AtlasPage& page = face->pages()[g.page];
+    int left = 40 + g.left, top = 30 + face->ascent() - g.top;
+    int worst = 0;
+    for (int y = -1; y <= g.height; ++y)
+        for (int x = -1; x <= g.width; ++x) {
+            bool inside = x >= 0 && y >= 0 && x < g.width && y < g.height;
+            int want = inside ? page.coverage[std::size_t(g.y + y) * page.side + g.x + x] : 0;
+            int got = pixels[std::size_t(top + y) * kWidth + left + x] & 0xFF;
+            worst = std::max(worst, std::abs(got - want));
+        }
+    EXPECT_LE(worst, 1);
+}
 
 TEST_F(FontRender, TextLandsWhereTheFlagsPutIt) {
     const RECT box = {20, 10, 236, 118};
