@@ -212,9 +212,10 @@ TEST_F(FontRender, DeviceStatesAreGivenBack) {
     device_->GetRenderTarget(0, &target);
     IDirect3DSurface9* copy = nullptr;
     device_->CreateOffscreenPlainSurface(kWidth, kHeight, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr);
-    if (target && copy && device_->GetRenderTargetData(target, copy) == D3D_OK)
+    if (target && copy && device_->GetRenderTargetData(target, copy) == D3D_OK) {
         EXPECT_EQ(D3DXSaveSurfaceToFileA(KORVAN_TEST_OUTPUT "/d3dx9_font.bmp", D3DXIFF_BMP, copy, nullptr, nullptr),
                   D3D_OK);
+    }
     if (copy) copy->Release();
     if (target) target->Release();
 }
