@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "compat/win32/process.h"
 #include "compat/win32/win_types.h"
 
 namespace win32 {
@@ -27,10 +28,6 @@ void remove_event_observer(EventObserver observer, void* context);
 // Takes every pending SDL event and turns it into window messages. PeekMessageA, GetMessageA
 // and WaitMessage call it; layers that read devices between messages may call it too.
 void pump_events();
-
-// True once SIGINT or SIGTERM arrived, or SDL reported a quit request.
-bool quit_requested();
-void install_quit_signals();
 
 // Win32 path (backslashes, any letter case) to the POSIX path of an existing file, resolving each
 // component without regard to case when the exact name is absent. A component that does not exist

@@ -1,0 +1,8 @@
+// The process entry: the game takes no command line.
+#include "compat/win32/process.h"
+#include "platform/entry_point.h"
+
+int main() {
+    win32::install_quit_signals();
+    return WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+}
