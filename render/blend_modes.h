@@ -1,7 +1,7 @@
 // The seven alpha-blending modes every drawing routine selects through one setter.
 #pragma once
 
-#include "render/render_types.h"
+#include "platform/types.h"
 
 using BlendMode = u32;
 constexpr BlendMode BLEND_OFF = 0;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "compat/d3d9/d3d9.h"
-#include "render/render_types.h"
+#include "platform/types.h"
 
 struct WindowInfo;
 

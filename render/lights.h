@@ -3,7 +3,7 @@
 // point lights that follow scene objects.
 #pragma once
 
-#include "render/render_types.h"
+#include "platform/types.h"
 
 struct SceneObject;
 struct Vec3;

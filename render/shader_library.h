@@ -4,7 +4,7 @@
 #pragma once
 
 #include "compat/d3d9/d3d9.h"
-#include "render/render_types.h"
+#include "platform/types.h"
 #include "render/vertex_formats.h"
 
 constexpr u32 SHADER_METHODS = 6;

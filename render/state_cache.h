@@ -4,7 +4,7 @@
 
 #include "compat/d3d9/d3d9.h"
 #include "compat/d3dx9/d3dx9.h"
-#include "render/render_types.h"
+#include "platform/types.h"
 
 struct Transform;
 

@@ -3,7 +3,7 @@
 
 #include "platform/pointer_list.h"
 #include "platform/stream.h"
-#include "render/render_types.h"
+#include "platform/types.h"
 #include "render/texture_slots.h"
 
 struct TextureEntry {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "compat/d3d9/d3d9.h"
-#include "render/render_types.h"
+#include "platform/types.h"
 
 using VertexFormat = u32;
 constexpr VertexFormat VERTEX_PNT = 0;
