@@ -45,7 +45,7 @@ vec2 uv_by(int k) {
     return vec2(dot(uv, c[k]), dot(uv, c[k + 1]));
 }
 // A direction as it travels in a colour or a 1.x texture coordinate.
-vec4 packed(vec3 v) { return vec4(v * 0.5 + 0.5, 0.0); }
+vec4 pack_dir(vec3 v) { return vec4(v * 0.5 + 0.5, 0.0); }
 
 vec3 Tr, Bt, Nr;
 vec3 tangent_space(vec3 v) { return vec3(dot(Tr, v), dot(Bt, v), dot(Nr, v)); }
@@ -145,8 +145,8 @@ void main() {
     for (int i = 0; i < LIGHTS; ++i) lit += max(dot(Nr, L[i]), 0.0) * c[36 + i].rgb;
 #if FAMILY == 2 || FAMILY == 5
     oD0.rgb = lit;
-    oD1 = packed(Lc);
-    oT1 = packed(Hc);
+    oD1 = pack_dir(Lc);
+    oT1 = pack_dir(Hc);
     oT0.xy = uv_by(8);
     oT2.xy = uv_by(16);
 #if FAMILY == 5
@@ -154,7 +154,7 @@ void main() {
 #endif
 #else
     oD0.rgb = c[27].rgb + lit;
-    oD1 = packed(Hc);
+    oD1 = pack_dir(Hc);
     oT0.xy = uv_by(8);
     oT1.xy = e_mapped;
     oT2.xy = uv_by(16);
@@ -168,19 +168,19 @@ void main() {
     oT0.xy = uv_by(8);
     oT1.xy = uv_by(12);
 #if LIGHTS == 1
-    oT2 = packed(Lt[0]);
+    oT2 = pack_dir(Lt[0]);
 #elif LIGHTS == 2
-    oT2 = packed(Lt[0]);
-    oT3 = packed(Lt[1]);
+    oT2 = pack_dir(Lt[0]);
+    oT3 = pack_dir(Lt[1]);
 #elif LIGHTS == 3
-    oT2 = packed(Lt[0]);
-    oT3 = packed(Lt[1]);
-    oD0 = packed(Lt[2]);
+    oT2 = pack_dir(Lt[0]);
+    oT3 = pack_dir(Lt[1]);
+    oD0 = pack_dir(Lt[2]);
 #elif LIGHTS == 4
     oT2.xyz = Lt[0];
     oT3.xyz = Lt[1];
-    oD0 = packed(Lt[2]);
-    oD1 = packed(Lt[3]);
+    oD0 = pack_dir(Lt[2]);
+    oD1 = pack_dir(Lt[3]);
 #endif
 #endif
 
@@ -189,24 +189,24 @@ void main() {
 #if LIGHTS <= 1
     oT1.xy = uv_by(12);
 #if LIGHTS == 1
-    oT2 = packed(Lt[0]);
-    oT3 = packed(Ht[0]);
+    oT2 = pack_dir(Lt[0]);
+    oT3 = pack_dir(Ht[0]);
 #endif
 #elif LIGHTS == 2
     oT1.xy = uv_by(12);
-    oD0 = packed(Lt[0]);
-    oD1 = packed(Lt[1]);
+    oD0 = pack_dir(Lt[0]);
+    oD1 = pack_dir(Lt[1]);
     oT2.xyz = Ht[0];
     oT3.xyz = Ht[1];
 #elif LIGHTS == 3
-    oT1 = packed(Ht[0]);
-    oT2 = packed(Ht[1]);
-    oT3 = packed(Ht[2]);
+    oT1 = pack_dir(Ht[0]);
+    oT2 = pack_dir(Ht[1]);
+    oT3 = pack_dir(Ht[2]);
 #elif LIGHTS == 4
     oT1.xyz = Ht[0];
     oT2.xyz = Ht[1];
     oT3.xyz = Ht[2];
-    oD0 = packed(Ht[3]);
+    oD0 = pack_dir(Ht[3]);
 #endif
 #endif
 
@@ -227,11 +227,11 @@ void main() {
     oT6.xyz = Ht[2];
 #endif
 #if LIGHTS == 4
-    oD0 = packed(Lt[3]);
+    oD0 = pack_dir(Lt[3]);
 #if FAMILY == 2
     oT7.xyz = Ht[3];
 #else
-    oD1 = packed(Ht[3]);
+    oD1 = pack_dir(Ht[3]);
 #endif
 #endif
 #if FAMILY == 3
