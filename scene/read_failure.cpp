@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 char failure_text[256];
@@ -21,9 +21,8 @@ void prefix_scene_read_failure(const char* format, ...) {
     va_start(args, format);
     std::vsnprintf(prefix, sizeof prefix, format, args);
     va_end(args);
-    char joined[sizeof failure_text];
-    std::snprintf(joined, sizeof joined, "%s: %s", prefix, failure_text);
-    std::memcpy(failure_text, joined, sizeof failure_text);
+    std::string joined = std::string(prefix) + ": " + failure_text;
+    std::snprintf(failure_text, sizeof failure_text, "%s", joined.c_str());
 }
 
 void clear_scene_read_failure() { failure_text[0] = 0; }

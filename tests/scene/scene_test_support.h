@@ -1,0 +1,72 @@
+// What the scene tests share: a stand-in for the device's mesh buffers that counts what is
+// live and can refuse, and streams over bytes made by the writers.
+#pragma once
+
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "platform/stream.h"
+#include "scene/mesh.h"
+
+// Installs itself as the mesh buffer functions for its lifetime. Buffers are tokens that are
+// never dereferenced; each records the bytes it was made from.
+class FakeMeshBuffers {
+public:
+    struct Buffer {
+        std::vector<u8> bytes;
+    };
+
+    FakeMeshBuffers() : saved(mesh_buffer_functions) {
+        active = this;
+        mesh_buffer_functions = {create, release};
+    }
+    ~FakeMeshBuffers() {
+        mesh_buffer_functions = saved;
+        active = nullptr;
+        for (Buffer* buffer : live) delete buffer;
+    }
+
+    // The next `n` creations fail.
+    void refuse_next(int n) { refusals = n; }
+    size_t live_count() const { return live.size(); }
+    static Buffer* of(const void* token) { return static_cast<Buffer*>(const_cast<void*>(token)); }
+    bool is_live(const void* token) const { return live.count(of(token)) != 0; }
+
+private:
+    static bool create(u32 triangle_count, u32 vertex_count, const u16* indices, const void* vertices,
+                       VertexFormat format, IDirect3DIndexBuffer9** out_index, IDirect3DVertexBuffer9** out_vertex) {
+        if (!triangle_count || !vertex_count || !indices || !vertices || !out_index || !out_vertex) return false;
+        if (active->refusals > 0) {
+            --active->refusals;
+            return false;
+        }
+        auto* index_buffer = new Buffer{std::vector<u8>(reinterpret_cast<const u8*>(indices),
+                                                         reinterpret_cast<const u8*>(indices) + 6 * triangle_count)};
+        const u8* v = static_cast<const u8*>(vertices);
+        auto* vertex_buffer = new Buffer{std::vector<u8>(v, v + get_vertex_stride(format) * vertex_count)};
+        active->live.insert(index_buffer);
+        active->live.insert(vertex_buffer);
+        *out_index = reinterpret_cast<IDirect3DIndexBuffer9*>(index_buffer);
+        *out_vertex = reinterpret_cast<IDirect3DVertexBuffer9*>(vertex_buffer);
+        return true;
+    }
+    static void release(IDirect3DIndexBuffer9* index_buffer, IDirect3DVertexBuffer9* vertex_buffer) {
+        for (void* token : {static_cast<void*>(index_buffer), static_cast<void*>(vertex_buffer)}) {
+            if (!token) continue;
+            active->live.erase(of(token));
+            delete of(token);
+        }
+    }
+
+    static inline FakeMeshBuffers* active = nullptr;
+    MeshBufferFunctions saved;
+    std::set<Buffer*> live;
+    int refusals = 0;
+};
+
+// A memory stream that refers to the caller's bytes.
+class BytesStream : public MemoryStream {
+public:
+    explicit BytesStream(std::vector<u8>& bytes) { attach(bytes.data(), static_cast<u32>(bytes.size())); }
+};
