@@ -17,13 +17,14 @@ public:
         std::vector<u8> bytes;
     };
 
-    FakeMeshBuffers() : saved(mesh_buffer_functions) {
+    // Nested stand-ins take over until they end.
+    FakeMeshBuffers() : saved(mesh_buffer_functions), previous(active) {
         active = this;
         mesh_buffer_functions = {create, release};
     }
     ~FakeMeshBuffers() {
         mesh_buffer_functions = saved;
-        active = nullptr;
+        active = previous;
         for (Buffer* buffer : live) delete buffer;
     }
 
@@ -61,6 +62,7 @@ private:
 
     static inline FakeMeshBuffers* active = nullptr;
     MeshBufferFunctions saved;
+    FakeMeshBuffers* previous;
     std::set<Buffer*> live;
     int refusals = 0;
 };
@@ -69,4 +71,54 @@ private:
 class BytesStream : public MemoryStream {
 public:
     explicit BytesStream(std::vector<u8>& bytes) { attach(bytes.data(), static_cast<u32>(bytes.size())); }
+};
+
+#include <string>
+
+#include "content/scene_samples.h"
+#include "render/texture_registry.h"
+#include "scene/read_failure.h"
+#include "scene/registries.h"
+
+// A texture registry and the three scene registries linked as the program links its own.
+struct TestRegistries {
+    TextureRegistry textures;
+    MaterialRegistry materials{&textures};
+    ParticleSystemRegistry particles{&textures};
+    ObjectRegistry objects{&materials, &particles};
+
+    ~TestRegistries() {
+        objects.clear();
+        particles.clear();
+        materials.clear();
+        forget_textures();
+    }
+
+    // Registers an alias without an image behind it (its slot id is only a number here).
+    void add_texture_name(const char* alias, TextureId id) {
+        auto* entry = new TextureEntry{};
+        std::strncpy(entry->alias, alias, sizeof entry->alias - 1);
+        entry->id = id;
+        textures.entries.append(entry);
+        fake_entries.push_back(entry);
+    }
+    void forget_textures() {
+        for (TextureEntry* entry : fake_entries) delete entry;
+        fake_entries.clear();
+        textures.entries.clear();
+    }
+
+    // Parses a file by the registry of its extension, under its title; true when registered.
+    bool parse(const content::SampleFile& file) {
+        std::vector<u8> bytes = file.bytes;
+        BytesStream stream(bytes);
+        std::string title = file.file_name.substr(0, file.file_name.rfind('.'));
+        std::string extension = file.file_name.substr(file.file_name.rfind('.') + 1);
+        clear_scene_read_failure();
+        if (extension == "MQZ") return materials.parse(stream, title.c_str()) != nullptr;
+        if (extension == "QZP") return particles.parse(stream, title.c_str()) != nullptr;
+        return objects.parse_object(stream, title.c_str()) != nullptr;
+    }
+
+    std::vector<TextureEntry*> fake_entries;
 };
