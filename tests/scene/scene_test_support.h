@@ -76,6 +76,7 @@ public:
 #include <string>
 
 #include "content/scene_samples.h"
+#include "platform/text.h"
 #include "render/texture_registry.h"
 #include "scene/read_failure.h"
 #include "scene/registries.h"
@@ -108,11 +109,14 @@ struct TestRegistries {
         textures.entries.clear();
     }
 
-    // Parses a file by the registry of its extension, under its title; true when registered.
+    // Parses a file by the registry of its extension, under its title without a quality suffix
+    // (as load_file names it); true when registered.
     bool parse(const content::SampleFile& file) {
         std::vector<u8> bytes = file.bytes;
         BytesStream stream(bytes);
         std::string title = file.file_name.substr(0, file.file_name.rfind('.'));
+        parse_quality_suffix(title.data());
+        title.resize(std::strlen(title.c_str()));
         std::string extension = file.file_name.substr(file.file_name.rfind('.') + 1);
         clear_scene_read_failure();
         if (extension == "MQZ") return materials.parse(stream, title.c_str()) != nullptr;
