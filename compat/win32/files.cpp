@@ -18,7 +18,9 @@ namespace win32 {
 namespace {
 
 thread_local DWORD last_error = 0;
-std::unordered_set<KernelObject*> live_objects;
+// Never destroyed: handles that live until the process ends (the single-instance lock) stay
+// reachable through it while the process exits.
+std::unordered_set<KernelObject*>& live_objects = *new std::unordered_set<KernelObject*>;
 
 // Win32 wildcards: '*' any run, '?' one character, compared without regard to case; "*.*"
 // matches every name, also names without a dot.
