@@ -50,7 +50,9 @@ bool wildcard_match(const char* pattern, const char* name) {
 void fill_find_data(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* data) {
     std::memset(data, 0, sizeof *data);
     struct stat st;
-    std::string full = folder + "/" + name;
+    std::string full = folder;
+    full += '/';
+    full += name;
     if (stat(full.c_str(), &st) == 0) {
         data->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
         data->nFileSizeLow = static_cast<DWORD>(static_cast<unsigned long long>(st.st_size) & 0xFFFFFFFFu);
