@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/compat/d3dx9/image_fixtures.h"
+
 namespace {
 
 void write_seed(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
@@ -19,11 +21,28 @@ void registry_seeds(const std::filesystem::path& folder) {
     write_seed(folder, "escapes", "[HKEY_LOCAL_MACHINE\\Software\\Korvan\\Beta]\n\"a\\\"b\" = sz:\"c\\\\d\"\n");
 }
 
+void image_seeds(const std::filesystem::path& folder) {
+    auto seed = [&](const char* name, const fixtures::Bytes& bytes) {
+        write_seed(folder, name, std::string(bytes.begin(), bytes.end()));
+    };
+    seed("bmp", fixtures::bmp24());
+    seed("dib", fixtures::bmp24(false));
+    seed("tga", fixtures::tga32(false));
+    seed("tga-rle", fixtures::tga32(true));
+    seed("ppm", fixtures::ppm());
+    seed("png", fixtures::png_rgba());
+    seed("jpeg", fixtures::jpeg_solid(200, 100, 50));
+    seed("dds-argb", fixtures::dds_argb());
+    seed("dds-dxt1", fixtures::dds_dxt1());
+    seed("dds-dxt5", fixtures::dds_dxt5());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     std::filesystem::path root = argv[1];
     registry_seeds(root / "registry");
+    image_seeds(root / "images");
     return 0;
 }
