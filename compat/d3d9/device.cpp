@@ -718,6 +718,21 @@ GLuint Device::ff_pixel_program() {
             st.colour_op = D3DTOP_DISABLE;
             break;
         }
+        // A stage that reads the texture of a stage with none set ends the cascade there, as the
+        // Direct3D 9 texture-blending rules say: its result and the later stages' are not computed.
+        if (!textures_[s]) {
+            DWORD op = st.colour_op;
+            bool uses0 = op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
+            bool uses1 = op != D3DTOP_SELECTARG2;
+            bool uses2 = op != D3DTOP_SELECTARG1;
+            auto is_texture = [](DWORD a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+            if ((uses0 && is_texture(t[D3DTSS_COLORARG0])) || (uses1 && is_texture(t[D3DTSS_COLORARG1])) ||
+                (uses2 && is_texture(t[D3DTSS_COLORARG2])) || op == D3DTOP_BUMPENVMAP ||
+                op == D3DTOP_BUMPENVMAPLUMINANCE) {
+                st.colour_op = D3DTOP_DISABLE;
+                break;
+            }
+        }
         auto arg = [](DWORD a) { return uint8_t(a & 0x3F); };
         st.colour_args[0] = arg(t[D3DTSS_COLORARG0]);
         st.colour_args[1] = arg(t[D3DTSS_COLORARG1]);

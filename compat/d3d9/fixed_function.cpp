@@ -229,7 +229,7 @@ std::string generate_ff_pixel(const FfPixelKey& k) {
         } else {
             s += st.colour_op == D3DTOP_BUMPENVMAP || st.colour_op == D3DTOP_BUMPENVMAPLUMINANCE
                      ? "        tex = vec4(0.0);\n"
-                     : "        tex = vec4(1.0);\n";
+                     : "        tex = vec4(0.0);\n";
         }
         after_bump = false;
         if (st.colour_op == D3DTOP_BUMPENVMAP || st.colour_op == D3DTOP_BUMPENVMAPLUMINANCE) {

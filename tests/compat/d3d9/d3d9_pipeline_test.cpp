@@ -42,10 +42,13 @@ TEST_F(DeviceTest, TextureStageCombiner) {
          map(d, map(t, f, mul), [](float x, float y) { return std::fmin(x + y, 1.f); })},
         {"colorarg0 alpha replicate", D3DTOP_MULTIPLYADD, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
          map(map(t, d, mul), t, [&](float x, float) { return std::fmin(f.a + x, 1.f); })},
+        {"no texture ends the cascade", D3DTOP_MODULATE, 0, D3DTA_TEXTURE, D3DTA_TFACTOR, d, D3DTOP_SELECTARG1,
+         D3DTA_TFACTOR, D3DTA_TFACTOR},
         {"stage 1 modulates current", D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE, 0, map(t, f, mul), D3DTOP_MODULATE,
          D3DTA_CURRENT, D3DTA_TFACTOR},
     };
     for (const Case& c : cases) {
+        device->SetTexture(0, std::strcmp(c.name, "no texture ends the cascade") ? tex : nullptr);
         device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
         device->SetTextureStageState(0, D3DTSS_COLORARG0, c.arg0);
         device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
