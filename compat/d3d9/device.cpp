@@ -347,6 +347,7 @@ void Device::set_default_states() {
         t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
         t[D3DTSS_TEXCOORDINDEX] = DWORD(s);
         t[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+        t[D3DTSS_CONSTANT] = 0xFFFFFFFF;
         DWORD* p = sampler_states_[s];
         std::fill(p, p + 14, 0);
         p[D3DSAMP_ADDRESSU] = p[D3DSAMP_ADDRESSV] = p[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
@@ -610,6 +611,8 @@ void Device::update_ff_lights() {
         ff_.light_direction[i][2] = -d[2] * len, ff_.light_direction[i][3] = 0.f;
         ff_.light_attenuation[i][0] = l.Attenuation0, ff_.light_attenuation[i][1] = l.Attenuation1;
         ff_.light_attenuation[i][2] = l.Attenuation2, ff_.light_attenuation[i][3] = l.Range;
+        ff_.light_spot[i][0] = std::cos(l.Theta * 0.5f), ff_.light_spot[i][1] = std::cos(l.Phi * 0.5f);
+        ff_.light_spot[i][2] = l.Falloff;
         ++i;
     }
     copy(material_.Diffuse, ff_.material_diffuse);
@@ -628,6 +631,7 @@ void Device::update_ff_lights() {
         ff_.bump_luminance[s][0] = as_float(t[D3DTSS_BUMPENVLSCALE]);
         ff_.bump_luminance[s][1] = as_float(t[D3DTSS_BUMPENVLOFFSET]);
         std::memcpy(ff_.texture_matrix[s], &texture_matrices_[s], 64);
+        colour_to_floats(t[D3DTSS_CONSTANT], ff_.stage_constant[s]);
     }
 }
 

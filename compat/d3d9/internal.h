@@ -324,6 +324,8 @@ struct FfConstants {
     float texture_factor[4];
     float bump_matrix[8][4];
     float bump_luminance[8][4];
+    float light_spot[8][4];      // cos(Theta / 2), cos(Phi / 2), Falloff
+    float stage_constant[8][4];  // D3DTSS_CONSTANT of each stage
 };
 
 // The block every program of the layer reads (std140, binding 3).
