@@ -21,10 +21,14 @@ static const char* kFixedBlock =
     "    vec4 ff_light_position[8];\n"
     "    vec4 ff_light_direction[8];\n"
     "    vec4 ff_light_attenuation[8];\n"
+    "    vec4 ff_light_spot[8];\n"
+    "};\n";
+
+static const char* kFixedPixelBlock =
+    "layout(std140, binding = 4) uniform D3DFixedFunctionStages {\n"
     "    vec4 ff_texture_factor;\n"
     "    vec4 ff_bump_matrix[8];\n"
     "    vec4 ff_bump_luminance[8];\n"
-    "    vec4 ff_light_spot[8];\n"
     "    vec4 ff_stage_constant[8];\n"
     "};\n";
 
@@ -216,7 +220,7 @@ static bool uses_texture(const FfPixelStage& st) {
 }
 
 std::string generate_ff_pixel(const FfPixelKey& k) {
-    std::string s = kFixedBlock;
+    std::string s = kFixedPixelBlock;
     s += "void main() {\n"
          "    vec4 cur = v0;\n"
          "    vec4 tmp = vec4(0.0);\n"

@@ -306,7 +306,7 @@ struct KeyHash {
 std::string generate_ff_vertex(const FfVertexKey& key);
 std::string generate_ff_pixel(const FfPixelKey& key);
 
-// The uniform block of the fixed-function programs (std140, binding 2).
+// The uniform block of the fixed-function vertex programs (std140, binding 2).
 struct FfConstants {
     float world_view[16];
     float world_view_projection[16];
@@ -321,10 +321,15 @@ struct FfConstants {
     float light_position[8][4];   // camera space
     float light_direction[8][4];  // camera space, towards the light
     float light_attenuation[8][4];  // a0, a1, a2, range
+    float light_spot[8][4];         // cos(Theta / 2), cos(Phi / 2), Falloff
+};
+
+// The uniform block of the fixed-function pixel stages (std140, binding 4): kept apart from the
+// vertex block so that a draw that changes only its world sends the pixel stages nothing new.
+struct FfPixelConstants {
     float texture_factor[4];
     float bump_matrix[8][4];
     float bump_luminance[8][4];
-    float light_spot[8][4];      // cos(Theta / 2), cos(Phi / 2), Falloff
     float stage_constant[8][4];  // D3DTSS_CONSTANT of each stage
 };
 
