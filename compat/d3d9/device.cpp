@@ -372,7 +372,6 @@ void Device::set_default_states() {
     fb_dirty_ = viewport_dirty_ = om_dirty_ = textures_dirty_ = true;
     vs_constants_dirty_ = ps_constants_dirty_ = ff_transforms_dirty_ = ff_pixel_dirty_ = ff_lights_dirty_ = true;
     ff_vertex_key_dirty_ = ff_pixel_key_dirty_ = layer_dirty_ = true;
-    in_scene_ = false;
 }
 
 // ---- GL state cache ----------------------------------------------------------------------------------------
@@ -971,15 +970,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3D_OK;
 }
 
+// Scenes bracket nothing in GL: any order of BeginScene, EndScene and Present is accepted.
 HRESULT Device::BeginScene() {
     D3D_CALL();
-    in_scene_ = true;
     return D3D_OK;
 }
 
 HRESULT Device::EndScene() {
     D3D_CALL();
-    in_scene_ = false;
     return D3D_OK;
 }
 

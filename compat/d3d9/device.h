@@ -202,7 +202,6 @@ private:
     bool presented_ = false;
     GLuint pipeline_ = 0;
     GLuint samplers_[kStages] = {};
-    GLuint empty_vao_ = 0;
     StreamRing ring_;
     GLint ubo_alignment_ = 256;
 
@@ -262,7 +261,6 @@ private:
 
     std::unordered_map<DWORD, VertexDeclaration*> fvf_declarations_;
     std::unordered_set<DeviceChild*> children_;
-    bool in_scene_ = false;
     bool validate_ = false;
     GLuint attached_colour_ = ~0u, attached_level_ = ~0u, attached_depth_ = ~0u;
     bool attached_renderbuffer_ = false;

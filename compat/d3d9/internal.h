@@ -4,7 +4,6 @@
 #include <epoxy/gl.h>
 
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -232,11 +231,6 @@ public:
     UINT streams_used = 0;                       // bit per stream
     std::unordered_map<const VertexProgram*, Vao> vaos_;
     std::string label_;
-};
-
-// A linked separable program of one stage.
-struct Program {
-    GLuint id = 0;
 };
 
 class VertexProgram {
