@@ -66,10 +66,11 @@ bool RegistryKey::get_dword(const char* name, u32* out) {
 bool RegistryKey::get_string(const char* name, char* out, u32 size) {
     if (!key || !out || size == 0) return false;
     std::vector<char> text(size, 0);
-    DWORD type = 0, stored = size - 1;
+    DWORD type = 0, stored = size;
     if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &stored) != ERROR_SUCCESS ||
         type != REG_SZ)
         return false;
+    // A stored text need not end in its terminator; the result always does.
     text[stored < size ? stored : size - 1] = 0;
     std::memcpy(out, text.data(), size);
     return true;

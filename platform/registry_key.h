@@ -40,7 +40,7 @@ public:
     // A value of another type or size is refused and `out` is left as it was.
     bool get_byte(const char* name, u8* out);
     bool get_dword(const char* name, u32* out);
-    // Reads at most size - 1 bytes and always terminates.
+    // Reads at most `size` bytes; the result is always terminated within them.
     bool get_string(const char* name, char* out, u32 size);
 
     HKEY key = nullptr;

@@ -18,7 +18,9 @@ namespace win32 {
 namespace {
 
 thread_local DWORD last_error = 0;
-std::unordered_set<KernelObject*> live_objects;
+// Never destroyed: handles that live until the process ends (the single-instance lock) stay
+// reachable through it while the process exits.
+std::unordered_set<KernelObject*>& live_objects = *new std::unordered_set<KernelObject*>;
 
 // Win32 wildcards: '*' any run, '?' one character, compared without regard to case; "*.*"
 // matches every name, also names without a dot.
@@ -48,7 +50,9 @@ bool wildcard_match(const char* pattern, const char* name) {
 void fill_find_data(const std::string& folder, const std::string& name, WIN32_FIND_DATAA* data) {
     std::memset(data, 0, sizeof *data);
     struct stat st;
-    std::string full = folder + "/" + name;
+    std::string full = folder;
+    full += '/';
+    full += name;
     if (stat(full.c_str(), &st) == 0) {
         data->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
         data->nFileSizeLow = static_cast<DWORD>(static_cast<unsigned long long>(st.st_size) & 0xFFFFFFFFu);
@@ -116,7 +120,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*,
         return INVALID_HANDLE_VALUE;
     }
     std::string mapped = map_path(path);
-    int oflags = O_CLOEXEC;
+    int oflags = O_CLOEXEC | (flags & FILE_FLAG_WRITE_THROUGH ? O_DSYNC : 0);
     bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
     oflags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     switch (creation) {
@@ -310,10 +314,15 @@ BOOL DeleteFileA(LPCSTR path) {
     return TRUE;
 }
 
-BOOL MoveFileA(LPCSTR from, LPCSTR to) {
-    if (!from || !to) return FALSE;
+// Within one file system rename(2) replaces the target in one step: a reader sees the old file
+// or the new one, never part of either.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    if (!from || !to) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     std::string target = map_path(to);
-    if (::access(target.c_str(), F_OK) == 0) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && ::access(target.c_str(), F_OK) == 0) {
         set_last_error(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
@@ -323,6 +332,8 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to) {
     }
     return TRUE;
 }
+
+BOOL MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, 0); }
 
 DWORD GetFileAttributesA(LPCSTR path) {
     struct stat st;

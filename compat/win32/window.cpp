@@ -162,6 +162,9 @@ bool ensure_sdl_video() {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return false;
     sdl_started = true;
+    // Keep the GL library loaded for the whole run: SDL would unload it with the last window, and
+    // the driver keeps state across windows (and leak reports could then not name it).
+    SDL_GL_LoadLibrary(nullptr);
     SDL_StartTextInput();
     return true;
 }
