@@ -8,9 +8,14 @@
 
 namespace {
 
-const std::string folder = std::string(KORVAN_TEST_OUTPUT) + "/data-commands";
+// Each test writes its own copy of the samples: the tests of this file may run at the same time.
+std::string samples_folder() {
+    return std::string(KORVAN_TEST_OUTPUT) + "/data-commands-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
 TEST(KorvanData, ChecksTheValidSamplesAndPrintsWhatItRead) {
+    const std::string folder = samples_folder();
     std::ostringstream out, errors;
     ASSERT_EQ(run_data_command({"samples", folder}, out, errors), 0) << errors.str();
     std::vector<std::string> paths;
@@ -30,6 +35,7 @@ TEST(KorvanData, ChecksTheValidSamplesAndPrintsWhatItRead) {
 }
 
 TEST(KorvanData, RefusesEachMalformedSampleWithItsReason) {
+    const std::string folder = samples_folder();
     std::ostringstream out, errors;
     ASSERT_EQ(run_data_command({"samples", folder}, out, errors), 0) << errors.str();
     for (const content::SampleFile& file : content::malformed_scene_samples()) {
