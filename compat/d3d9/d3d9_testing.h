@@ -31,6 +31,7 @@ void reset_adapter_profile();
 struct CallCounts {
     unsigned long long gl_calls;
     unsigned long long d3d_calls;
+    unsigned long long gl_errors;  // errors the GL driver reported through its debug output
 };
 CallCounts call_counts();
 void reset_call_counts();
