@@ -101,8 +101,9 @@ void LoadSceneData(benchmark::State& state) {
         materials.clear();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
-    state.counters["MB"] = static_cast<double>(total) / 1e6;
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["set_MB"] = static_cast<double>(total) / 1e6;
+    // Printed as MB=<megabytes per second>/s.
+    state.counters["MB"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     mesh_buffer_functions = saved;
 }
 BENCHMARK(LoadSceneData)->Unit(benchmark::kMillisecond);
