@@ -4,15 +4,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seeds.h"
+
 #include "tests/compat/d3dx9/image_fixtures.h"
 #include "content/scene_samples.h"
-
-namespace {
 
 void write_seed(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(folder);
     std::ofstream(folder / name, std::ios::binary) << bytes;
 }
+
+namespace {
 
 void registry_seeds(const std::filesystem::path& folder) {
     write_seed(folder, "defaults",
@@ -55,5 +57,6 @@ int main(int argc, char** argv) {
     registry_seeds(root / "registry");
     image_seeds(root / "images");
     scene_file_seeds(root / "scene_files");
+    sound_seeds(root / "wav", root / "ogg");
     return 0;
 }
