@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "compat/d3d9/device.h"
 
@@ -119,8 +120,10 @@ static GLint gl_address(DWORD a) {
     }
 }
 
-static void GLAPIENTRY debug_message(GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message,
-                                     const void*) {
+static void GLAPIENTRY debug_message(GLenum source, GLenum type, GLuint, GLenum severity, GLsizei,
+                                     const GLchar* message, const void*) {
+    // Shader compile failures are reported by their creation call instead.
+    if (source == GL_DEBUG_SOURCE_SHADER_COMPILER) return;
     if (type == GL_DEBUG_TYPE_ERROR) {
         ++gl_error_count;
         std::fprintf(stderr, "d3d9: GL error: %s\n", message);
@@ -460,7 +463,10 @@ void Device::apply_viewport() {
         G(glDepthRangef)(viewport_.MinZ, viewport_.MaxZ);
     }
     float w = float(std::max<DWORD>(viewport_.Width, 1)), h = float(std::max<DWORD>(viewport_.Height, 1));
-    layer_.half_pixel[0] = 1.f / w, layer_.half_pixel[1] = -1.f / h;
+    // Half a pixel right and down. Direct3D includes a pixel whose centre lies on a top edge; GL,
+    // counting rows from the bottom, would include it on the bottom edge instead. Stopping 1/256
+    // pixel short of half a pixel in y gives Direct3D's choice without moving any sample off its texel.
+    layer_.half_pixel[0] = 1.f / w, layer_.half_pixel[1] = -(1.f - 1.f / 128.f) / h;
     layer_.viewport[0] = float(viewport_.X), layer_.viewport[1] = float(viewport_.Y);
     layer_.viewport[2] = w, layer_.viewport[3] = h;
     layer_dirty_ = true;
@@ -721,6 +727,7 @@ GLuint Device::ff_pixel_program() {
         st.alpha_args[1] = arg(t[D3DTSS_ALPHAARG1]);
         st.alpha_args[2] = arg(t[D3DTSS_ALPHAARG2]);
         st.result_temp = t[D3DTSS_RESULTARG] == D3DTA_TEMP;
+        st.has_texture = textures_[s] != nullptr;
         DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
         st.projected_count = (ttff & D3DTTFF_PROJECTED) ? uint8_t(std::min<DWORD>(ttff & 0xFF, 4)) : 0;
     }
@@ -754,6 +761,16 @@ bool Device::prepare_draw(VertexDeclaration*& declaration, const VertexProgram*&
     if (gl_.fs != fragment) {
         gl_.fs = fragment;
         G(glUseProgramStages)(pipeline_, GL_FRAGMENT_SHADER_BIT, gl_.fs);
+    }
+    if (std::getenv("KORVAN_D3D9_VALIDATE")) {
+        G(glValidateProgramPipeline)(pipeline_);
+        GLint ok = 0;
+        G(glGetProgramPipelineiv)(pipeline_, GL_VALIDATE_STATUS, &ok);
+        if (!ok) {
+            char log[2048] = {};
+            G(glGetProgramPipelineInfoLog)(pipeline_, sizeof log, nullptr, log);
+            std::fprintf(stderr, "d3d9: pipeline does not validate: %s\n", log);
+        }
     }
     return true;
 }
@@ -1398,6 +1415,7 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (stage >= kStages) return D3DERR_INVALIDCALL;
     auto* t = static_cast<Texture*>(texture);
     if (t == textures_[stage]) return D3D_OK;
+    if (!t != !textures_[stage]) ff_pixel_key_dirty_ = true;
     hold(textures_[stage], t);
     textures_dirty_ = true;
     return D3D_OK;

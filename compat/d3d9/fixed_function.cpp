@@ -220,14 +220,16 @@ std::string generate_ff_pixel(const FfPixelKey& k) {
         if (st.colour_op == D3DTOP_DISABLE) break;
         std::string S = n(stage);
         s += "    {\n";
-        if (uses_texture(st)) {
+        if (uses_texture(st) && st.has_texture) {
             std::string uv = "t" + S + ".xy";
             if (st.projected_count > 1) uv = "(t" + S + ".xy / t" + S + "[" + n(st.projected_count - 1) + "])";
             if (after_bump) uv = "(" + uv + " + bump)";
             s += "        tex = texture(s" + S + ", " + uv + ");\n";
             if (after_bump) s += "        tex.rgb *= luminance;\n";
         } else {
-            s += "        tex = vec4(0.0);\n";
+            s += st.colour_op == D3DTOP_BUMPENVMAP || st.colour_op == D3DTOP_BUMPENVMAPLUMINANCE
+                     ? "        tex = vec4(0.0);\n"
+                     : "        tex = vec4(1.0);\n";
         }
         after_bump = false;
         if (st.colour_op == D3DTOP_BUMPENVMAP || st.colour_op == D3DTOP_BUMPENVMAPLUMINANCE) {

@@ -287,6 +287,7 @@ struct FfVertexKey {
 struct FfPixelStage {
     uint8_t colour_op, colour_args[3], alpha_op, alpha_args[3];  // args: arg0, arg1, arg2
     uint8_t result_temp, projected_count;  // projected: divide by component projected_count - 1
+    uint8_t has_texture;                   // a stage without a texture reads opaque white
 };
 struct FfPixelKey {
     FfPixelStage stages[8];
