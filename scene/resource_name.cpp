@@ -1,0 +1,35 @@
+#include <cstdio>
+
+#include "compat/crt/rand.h"
+#include "compat/win32/windows.h"
+#include "platform/text.h"
+#include "plugin_api/scene_records.h"
+
+namespace {
+
+u32 random_name_number() {
+    u32 a = static_cast<u32>(crt::rand() % 255);
+    u32 b = static_cast<u32>(crt::rand() % 255);
+    u32 c = static_cast<u32>(crt::rand() % 255);
+    u32 d = static_cast<u32>(crt::rand() % 255);
+    return ((a * 255 + b) * 257 + c) * 255 + d;
+}
+
+}  // namespace
+
+void ResourceName::make_random() {
+    // The second number starts at byte 8: over the first one's terminator when that one has
+    // eight digits, so the name then reads as sixteen digits.
+    std::snprintf(text, sizeof text, "%x", random_name_number());
+    std::snprintf(text + 8, sizeof text - 8, "%x", random_name_number());
+}
+
+void ResourceName::set(const char* name) {
+    if (IsBadStringPtrA(name, sizeof text)) return;
+    copy_text_bounded(text, name, sizeof text);
+}
+
+bool ResourceName::equals(const char* name) const {
+    if (IsBadStringPtrA(name, sizeof text)) return false;
+    return equals_ignore_case(text, name);
+}
