@@ -1,12 +1,17 @@
 #include "render/lights.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "compat/d3d9/d3d9.h"
 #include "plugin_api/scene_records.h"
 #include "render/device.h"
 #include "render/state_cache.h"
+
+static_assert(offsetof(MaterialBlock, specular_power) - offsetof(MaterialBlock, ambient) ==
+                  offsetof(MaterialLighting, specular_power),
+              "a material block's lighting words are read in place");
 
 f32 ambient_colour[4] = {0, 0, 0, 0};
 Light light_table[LIGHT_COUNT] = {};

@@ -47,7 +47,8 @@ struct LightingSettings {
     u32 water;
 };
 
-// The lighting fields of a material block: colours as bytes red, green, blue, alpha in memory.
+// The lighting fields of a material block (its words 6 to 9, in the same order, so a block's
+// fields can be handed in place): colours as bytes red, green, blue, alpha in memory.
 struct MaterialLighting {
     u32 ambient;
     u32 diffuse;

@@ -70,25 +70,9 @@ const char* file_format_name(D3DXIMAGE_FILEFORMAT f) {
     }
 }
 
-// The wording of the DirectX error descriptions for the results a load can end with.
-const char* describe_result(HRESULT hr) {
-    switch (hr) {
-    case D3D_OK: return "No error occurred.";
-    case D3DERR_INVALIDCALL: return "Invalid call";
-    case D3DERR_OUTOFVIDEOMEMORY: return "Out of video memory";
-    case D3DERR_NOTAVAILABLE: return "Requested item not available";
-    case D3DERR_WRONGTEXTUREFORMAT: return "Wrong texture format";
-    case D3DXERR_INVALIDDATA: return "Invalid data";
-    case E_OUTOFMEMORY: return "Out of memory";
-    case E_FAIL: return "Undetermined error";
-    case E_NOTIMPL: return "Not implemented";
-    default: return "Unknown";
-    }
-}
-
 void fail(ImageInfo* info, const char* text, HRESULT last) {
     if (!info) return;
-    std::snprintf(info->error_text, sizeof info->error_text, "%s(%s)", text, describe_result(last));
+    std::snprintf(info->error_text, sizeof info->error_text, "%s(%s)", text, DXGetErrorDescription9A(last));
 }
 
 void release(IDirect3DTexture9*& t) {

@@ -17,6 +17,18 @@ inline bool read_field_bytes(Stream& stream, u32 size, void* out) {
     return stream.has_bytes(size) && stream.read(size, out);
 }
 
+// `count` little-endian u16 values; the caller has checked that they are there.
+inline void read_u16_array(Stream& stream, u32 count, u16* out) {
+    u8 chunk[512];
+    while (count > 0) {
+        u32 n = count < sizeof chunk / 2 ? count : sizeof chunk / 2;
+        stream.read(2 * n, chunk);
+        for (u32 i = 0; i < n; ++i) out[i] = static_cast<u16>(chunk[2 * i] | chunk[2 * i + 1] << 8);
+        out += n;
+        count -= n;
+    }
+}
+
 // A 32-byte name field; false when it holds no terminator (the bytes are read all the same).
 inline bool read_name_field(Stream& stream, char (&name)[32]) {
     stream.read(32, name);

@@ -4,6 +4,7 @@
 
 #include "platform/stream.h"
 #include "plugin_api/scene_records.h"
+#include "scene/file_fields.h"
 #include "scene/mesh.h"
 #include "scene/read_failure.h"
 
@@ -74,7 +75,7 @@ bool Mesh::read(Stream& stream) {
         set_scene_read_failure("mesh arrays could not be allocated");
         return false;
     }
-    for (u32 i = 0; i < index_count; ++i) new_indices[i] = stream.read_u16();
+    read_u16_array(stream, index_count, new_indices.get());
     stream.read(vertex_bytes, new_vertices.get());
     for (u32 i = 0; i < index_count; ++i) {
         if (new_indices[i] >= n) {

@@ -266,7 +266,7 @@ bool ParticleSystem::read(Stream& stream) {
             return false;
         }
         stream.read(vertex_bytes, vertices);
-        for (u32 i = 0; i < index_count; ++i) indices[i] = stream.read_u16();
+        read_u16_array(stream, index_count, indices);
         stream.read_u32();  // not used
         for (u32 i = 0; i < index_count; ++i) {
             if (indices[i] >= vertex_count) {

@@ -228,9 +228,12 @@ SceneObject* ObjectRegistry::parse_object(Stream& stream, const char* name) {
     for (u32 i = 0; i < object->part_count; ++i) {
         ObjectPart& part = object->parts[i];
         const char* entry = names.get() + PART_NAME_ENTRY_SIZE * i;
-        part.material = materials ? materials->find(entry + 64) : nullptr;
+        // An empty name names nothing (a record registered under an empty title included).
+        const char* material_name = entry + 64;
+        const char* particle_name = entry + 32;
+        part.material = materials && material_name[0] ? materials->find(material_name) : nullptr;
         if (part.material) part.block = part.material->block;
-        part.attach_particle_copy(particles ? particles->find(entry + 32) : nullptr);
+        part.attach_particle_copy(particles && particle_name[0] ? particles->find(particle_name) : nullptr);
     }
     return object.release();
 }

@@ -1,3 +1,4 @@
+#include <cstddef>
 #include <cstdio>
 
 #include "compat/crt/rand.h"
@@ -31,5 +32,12 @@ void ResourceName::set(const char* name) {
 
 bool ResourceName::equals(const char* name) const {
     if (IsBadStringPtrA(name, sizeof text)) return false;
+    // Lower-casing keeps a text's length, so texts of different lengths never compare equal:
+    // the registries' linear searches skip the full comparison for most records.
+    size_t length = 0;
+    while (length < sizeof text && text[length]) ++length;
+    size_t other = 0;
+    while (other <= length && name[other]) ++other;
+    if (other != length) return false;
     return equals_ignore_case(text, name);
 }

@@ -167,6 +167,17 @@ std::vector<u8> make_bmp(u32 w, u32 h, u32 (*pixel)(u32 x, u32 y)) {
     return v;
 }
 
+std::vector<u8> make_tga(u32 w, u32 h, u32 (*pixel)(u32 x, u32 y)) {
+    std::vector<u8> v = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    write_u16(v, w);
+    write_u16(v, h);
+    v.push_back(32);
+    v.push_back(0x28);  // top-left origin, 8 alpha bits
+    for (u32 y = 0; y < h; ++y)
+        for (u32 x = 0; x < w; ++x) write_u32(v, pixel(x, y));
+    return v;
+}
+
 std::vector<u8> make_bmp_solid(u32 w, u32 h, u32 rgb) {
     solid_rgb = rgb;
     return make_bmp(w, h, solid);

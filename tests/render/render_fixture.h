@@ -47,6 +47,8 @@ u16 read_texel16(IDirect3DTexture9* texture, u32 x, u32 y);
 // A 24-bit BMP file of w x h pixels; pixel(x, y) gives 0xRRGGBB.
 std::vector<u8> make_bmp(u32 w, u32 h, u32 (*pixel)(u32 x, u32 y));
 std::vector<u8> make_bmp_solid(u32 w, u32 h, u32 rgb);
+// A 32-bit TGA file, rows from the top; pixel(x, y) gives 0xAARRGGBB.
+std::vector<u8> make_tga(u32 w, u32 h, u32 (*pixel)(u32 x, u32 y));
 
 // c[k] as a float4.
 void set_vs(u32 reg, f32 x, f32 y, f32 z, f32 w);

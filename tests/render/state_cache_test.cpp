@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 
 #include "plugin_api/scene_records.h"
 #include "render/blend_modes.h"
@@ -121,15 +122,23 @@ void expect_row(u32 reg, f32 x, f32 y, f32 z, f32 w) {
     EXPECT_NEAR(v[3], w, 1e-5f) << "c" << reg;
 }
 
+// Transforms laid out in plain storage: the scene's constructors are not needed here.
+struct RawTransform {
+    alignas(Transform) unsigned char bytes[sizeof(Transform)] = {};
+    Transform& get() { return *reinterpret_cast<Transform*>(bytes); }
+};
+
 TEST_F(StateCacheTest, PartWorldAppliesThePartAfterItsParent) {
     ASSERT_TRUE(create());
-    Transform parent, part;
+    RawTransform parent_storage, part_storage;
+    Transform& parent = parent_storage.get();
+    Transform& part = part_storage.get();
     parent.position[0] = 1, parent.position[1] = 0, parent.position[2] = 2;
     parent.scale[0] = parent.scale[1] = parent.scale[2] = 1;
     parent.rotation[0] = parent.rotation[1] = parent.rotation[2] = 0;
     parent.rotation[1] = 1.5707963f;  // a quarter turn about y
     parent.matrix_override = nullptr;
-    part = parent;
+    std::memcpy(part_storage.bytes, parent_storage.bytes, sizeof(Transform));
     part.position[0] = 3, part.position[1] = 0, part.position[2] = 0;
     part.rotation[1] = 0;
     world_z_offset = 10.0f;

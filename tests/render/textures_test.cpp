@@ -56,15 +56,17 @@ TEST_F(TexturesTest, SizesAreRoundedDownToPowersOfTwoWithinTheLimits) {
     EXPECT_EQ(floor_pow2(100000), 4096u);
 }
 
-u32 keyed(u32 x, u32) { return x == 0 ? 0x000000 : 0x20C040; }
+u32 keyed(u32 x, u32) { return x == 0 ? 0xFF000000 : (x == 1 ? 0xFF20C040 : 0x80000000); }
 
 TEST_F(TexturesTest, OpaqueBlackBecomesTransparentAndTheDefaultTextureTakesSlotZero) {
-    const int slot = load(make_bmp(4, 4, keyed));
+    const int slot = load(make_tga(4, 4, keyed));
     ASSERT_EQ(slot, 1) << info.error_text;
     ASSERT_NE(texture_slots[0], nullptr);
-    EXPECT_EQ(read_texel(texture_slots[1], 0, 0), 0x00000000u);
-    EXPECT_EQ(read_texel(texture_slots[1], 1, 0) | 0x00FFFFFFu, 0xFFFFFFFFu);  // opaque
-    EXPECT_EQ(read_texel(texture_slots[1], 1, 0) & 0x00FFFFFFu, 0x20C040u);
+    EXPECT_STREQ(info.file_format, "TGA");
+    EXPECT_EQ(info.texture_format, 2u);
+    EXPECT_EQ(read_texel(texture_slots[1], 0, 0), 0x00000000u);  // only opaque black is keyed
+    EXPECT_EQ(read_texel(texture_slots[1], 1, 0), 0xFF20C040u);
+    EXPECT_EQ(read_texel(texture_slots[1], 2, 0), 0x80000000u);
     // The default image: white at the bottom, a bluish grey at the top right.
     EXPECT_EQ(read_texel(texture_slots[0], 10, 63), 0xFFFFFFFFu);
     const u32 corner = read_texel(texture_slots[0], 63, 0);
