@@ -1,5 +1,7 @@
 #include "scene/instance_pools.h"
 
+#include <initializer_list>
+
 #include "scene/pending_services.h"
 
 // Static arrays as the pools are: every slot exists for the whole run. Their states start as 0

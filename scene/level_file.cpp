@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <cstdio>
 #include <vector>
 
 #include "platform/stream.h"
@@ -19,11 +19,14 @@
 namespace {
 
 struct LevelFault {
-    std::string text;
+    char text[160];
 };
 
-[[noreturn]] void fail(const char* text) { throw LevelFault{text}; }
-[[noreturn]] void fail(const char* text, const char* detail) { throw LevelFault{std::string(text) + detail}; }
+[[noreturn]] void fail(const char* text, const char* detail = "") {
+    LevelFault fault;
+    std::snprintf(fault.text, sizeof fault.text, "%s%s", text, detail);
+    throw fault;
+}
 
 // The level whose file is being read, and the error flag of its sequence expansion: both are
 // program-wide because the expansion reaches the level only through add_level_instance.
@@ -275,7 +278,7 @@ bool Level::parse(Stream* stream_pointer, const char*) {
     } catch (const LevelFault& fault) {
         level_being_read = nullptr;
         clear();
-        set_scene_read_failure("%s", fault.text.c_str());
+        set_scene_read_failure("%s", fault.text);
         return false;
     }
 }
