@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-
 bool PluginModule::load(const char* path) {
     unload();
     if (!path) return false;
