@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "content/scene_samples.h"
+
 namespace {
 
 void write_seed(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
@@ -19,11 +21,21 @@ void registry_seeds(const std::filesystem::path& folder) {
     write_seed(folder, "escapes", "[HKEY_LOCAL_MACHINE\\Software\\Korvan\\Beta]\n\"a\\\"b\" = sz:\"c\\\\d\"\n");
 }
 
+// The scene files: the kind's byte, then a valid sample file of that kind.
+void scene_file_seeds(const std::filesystem::path& folder) {
+    for (const content::SampleFile& file : content::valid_scene_samples()) {
+        std::string extension = file.file_name.substr(file.file_name.rfind('.') + 1);
+        char kind = extension == "MQZ" ? 0 : extension == "QZP" ? 1 : 2;
+        write_seed(folder, file.file_name, std::string(1, kind) + std::string(file.bytes.begin(), file.bytes.end()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     std::filesystem::path root = argv[1];
     registry_seeds(root / "registry");
+    scene_file_seeds(root / "scene_files");
     return 0;
 }

@@ -124,6 +124,9 @@ TEST_F(DeviceTest, ResetRestoresTheDefaultsAndForgetsTheBoundTextures) {
     bind_texture(0, 5, false, true);
     set_blend_mode(BLEND_ALPHA);
     set_cull_mode(D3DCULL_NONE);
+    set_texture_stage_state_cached(D3DTOP_MODULATE, cached_colour_op, 2, D3DTSS_COLOROP);
+    set_sampler_state_cached(3, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    set_render_state_cached(5, &cached_stencil_ref, D3DRS_STENCILREF);
     D3DXMATRIX world = identity_matrix;
     world.m[3][0] = 7.0f;
     set_world_matrix(&world);
@@ -153,9 +156,69 @@ TEST_F(DeviceTest, ResetRestoresTheDefaultsAndForgetsTheBoundTextures) {
         EXPECT_EQ(v, s.value) << s.state;
         EXPECT_EQ(*s.cache, s.value) << s.state;
     }
-    DWORD op = 0;
-    d3d_device->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &op);
-    EXPECT_EQ(op, 1u);
+    // Every cache holds what the device holds.
+    const struct {
+        D3DRENDERSTATETYPE state;
+        u32* cache;
+    } all_states[] = {{D3DRS_ZENABLE, &cached_z_enable},
+                      {D3DRS_ZWRITEENABLE, &cached_z_write_enable},
+                      {D3DRS_FILLMODE, &cached_fill_mode},
+                      {D3DRS_COLORWRITEENABLE, &cached_colour_write_enable},
+                      {D3DRS_STENCILENABLE, &cached_stencil_enable},
+                      {D3DRS_STENCILFAIL, &cached_stencil_fail},
+                      {D3DRS_STENCILZFAIL, &cached_stencil_zfail},
+                      {D3DRS_STENCILPASS, &cached_stencil_pass},
+                      {D3DRS_STENCILFUNC, &cached_stencil_func},
+                      {D3DRS_STENCILREF, &cached_stencil_ref},
+                      {D3DRS_STENCILMASK, &cached_stencil_mask},
+                      {D3DRS_STENCILWRITEMASK, &cached_stencil_write_mask},
+                      {D3DRS_LOCALVIEWER, &cached_local_viewer},
+                      {D3DRS_SPECULARENABLE, &cached_specular_enable},
+                      {D3DRS_AMBIENT, &cached_ambient},
+                      {D3DRS_BLENDOP, &cached_blend_op}};
+    for (const auto& s : all_states) {
+        DWORD v = 0;
+        d3d_device->GetRenderState(s.state, &v);
+        EXPECT_EQ(v, *s.cache) << s.state;
+    }
+    const struct {
+        D3DTEXTURESTAGESTATETYPE type;
+        u32* row;
+    } stage_states[] = {{D3DTSS_COLOROP, cached_colour_op},
+                        {D3DTSS_COLORARG0, cached_colour_arg0},
+                        {D3DTSS_COLORARG1, cached_colour_arg1},
+                        {D3DTSS_COLORARG2, cached_colour_arg2},
+                        {D3DTSS_ALPHAOP, cached_alpha_op},
+                        {D3DTSS_ALPHAARG0, cached_alpha_arg0},
+                        {D3DTSS_ALPHAARG1, cached_alpha_arg1},
+                        {D3DTSS_ALPHAARG2, cached_alpha_arg2},
+                        {D3DTSS_TEXTURETRANSFORMFLAGS, cached_texture_transform_flags},
+                        {D3DTSS_TEXCOORDINDEX, cached_texcoord_index},
+                        {D3DTSS_BUMPENVMAT00, cached_bump_env_mat00},
+                        {D3DTSS_BUMPENVMAT01, cached_bump_env_mat01},
+                        {D3DTSS_BUMPENVMAT10, cached_bump_env_mat10},
+                        {D3DTSS_BUMPENVMAT11, cached_bump_env_mat11},
+                        {D3DTSS_BUMPENVLSCALE, cached_bump_env_lscale},
+                        {D3DTSS_BUMPENVLOFFSET, cached_bump_env_loffset}};
+    for (u32 stage = 0; stage < 4; ++stage) {
+        for (const auto& s : stage_states) {
+            DWORD v = 0;
+            d3d_device->GetTextureStageState(stage, s.type, &v);
+            EXPECT_EQ(v, s.row[stage]) << "stage " << stage << " state " << s.type;
+        }
+        const struct {
+            D3DSAMPLERSTATETYPE type;
+            u32* row;
+        } samplers[] = {{D3DSAMP_MAGFILTER, cached_mag_filter},
+                        {D3DSAMP_MINFILTER, cached_min_filter},
+                        {D3DSAMP_ADDRESSU, cached_address_u},
+                        {D3DSAMP_ADDRESSV, cached_address_v}};
+        for (const auto& s : samplers) {
+            DWORD v = 0;
+            d3d_device->GetSamplerState(stage, s.type, &v);
+            EXPECT_EQ(v, s.row[stage]) << "sampler " << stage << " state " << s.type;
+        }
+    }
     EXPECT_EQ(cached_texcoord_index[3], 3u);
 
     // c4-c7 hold the identity until the next world, which the stored matrix still is.

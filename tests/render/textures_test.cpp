@@ -15,6 +15,8 @@ protected:
     void SetUp() override {
         RenderTest::SetUp();
         ASSERT_TRUE(create());
+        // The loader makes the default texture once per run; tests that share a run need it too.
+        create_default_texture();
     }
     // Loads an image; the slot, or -1 with the error text kept.
     int load(const std::vector<u8>& file, bool dudv = false, bool halve = false, u32 max_size = 0) {
@@ -107,6 +109,12 @@ TEST_F(TexturesTest, FailuresLeaveTheTableAsItWas) {
     EXPECT_EQ(load(truncated), -1);
     EXPECT_EQ(texture_slots[1], nullptr);
 
+    // A header that claims a picture far beyond any texture.
+    std::vector<u8> huge = make_bmp_solid(4, 4, 0x112233);
+    for (size_t at : {18u, 22u}) huge[at] = 0x60, huge[at + 1] = 0xEA, huge[at + 2] = 0, huge[at + 3] = 0;
+    EXPECT_EQ(load(huge), -1);
+    EXPECT_EQ(texture_slots[1], nullptr);
+
     // The lowest free slot is reused.
     const std::vector<u8> good = make_bmp_solid(4, 4, 0x123456);
     EXPECT_EQ(load(good), 1);
@@ -127,6 +135,39 @@ TEST_F(TexturesTest, FailuresLeaveTheTableAsItWas) {
     release_texture_slot(8191);
     EXPECT_EQ(load(good), 8191);
     shared->Release();
+}
+
+// A 4 x 4 DXT1 file with the given mip count and second-caps word, 8 bytes per level.
+std::vector<u8> make_dds(u32 mip_count, u32 caps2) {
+    std::vector<u8> v(128, 0);
+    const auto put = [&](size_t at, u32 x) {
+        for (int i = 0; i < 4; ++i) v[at + i] = static_cast<u8>(x >> (8 * i));
+    };
+    std::memcpy(v.data(), "DDS ", 4);
+    put(4, 124);
+    put(8, 0x1007 | (mip_count > 1 ? 0x20000 : 0));
+    put(12, 4);
+    put(16, 4);
+    put(28, mip_count);
+    put(76, 32);
+    put(80, 0x4);  // four-character code
+    std::memcpy(v.data() + 84, "DXT1", 4);
+    put(108, 0x1000 | (mip_count > 1 ? 0x400008 : 0));
+    put(112, caps2);
+    const u32 faces = caps2 ? 6 : 1;
+    v.resize(v.size() + 8 * mip_count * faces, 0x55);
+    return v;
+}
+
+TEST_F(TexturesTest, OnlyPlainSingleLevelTexturesAreTaken) {
+    EXPECT_EQ(load(make_dds(1, 0)), 1) << info.error_text;
+    EXPECT_EQ(info.source_format, 4u);
+    EXPECT_STREQ(info.file_format, "DDS");
+    EXPECT_EQ(load(make_dds(2, 0)), -1);
+    EXPECT_EQ(std::strncmp(info.error_text, "Imagem contem mipmap.(", 22), 0) << info.error_text;
+    EXPECT_EQ(load(make_dds(1, 0xFE00)), -1);
+    EXPECT_EQ(std::strncmp(info.error_text, "Imagem nao contem textura.(", 27), 0) << info.error_text;
+    EXPECT_EQ(texture_slots[2], nullptr);
 }
 
 TEST_F(TexturesTest, BindingReachesTheDeviceOnlyWhenTheIdChanges) {
