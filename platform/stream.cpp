@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 bool Stream::write(u32 n, const void* source) {
     if (!write_at(cursor, n, source)) return false;
@@ -186,4 +187,22 @@ bool MemoryFile::load(const char* path) {
     if (!allocate(file_size)) return false;                                     // "Impossivel alocar memoria"
     if (!file.read_at(0, file_size, data)) return false;                        // "Impossivel ler do arquivo"
     return true;
+}
+
+WholeFileWrite write_whole_file(const char* path, const void* bytes, u32 count) {
+    if (!path) return WholeFileWrite::CANNOT_OPEN;
+    std::string temporary = std::string(path) + ".tmp";
+    bool written;
+    {
+        FileStream stream;
+        if (!stream.open(temporary.c_str(), FILE_MODE_WRITE | FILE_MODE_CREATE_ALWAYS | FILE_MODE_SEQUENTIAL |
+                                                FILE_MODE_WRITE_THROUGH))
+            return WholeFileWrite::CANNOT_OPEN;
+        written = stream.write(count, bytes);
+    }
+    if (!written || !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+        DeleteFileA(temporary.c_str());
+        return WholeFileWrite::FAILED;
+    }
+    return WholeFileWrite::DONE;
 }

@@ -111,3 +111,8 @@ public:
     // True when the whole file is in memory; an empty or missing file is false.
     bool load(const char* path);
 };
+
+// Writes a whole file so that it is never half-written: the bytes go to "<path>.tmp", which then
+// replaces the file in one step. When any step fails the old file is untouched.
+enum class WholeFileWrite { DONE, CANNOT_OPEN, FAILED };
+WholeFileWrite write_whole_file(const char* path, const void* data, u32 size);

@@ -1,6 +1,8 @@
 // Shader text: the preludes that give GLSL shaders Direct3D's registers, and their compilation
 // into separable programs.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "compat/d3d9/internal.h"
 

@@ -95,6 +95,8 @@ HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3D
 //   when it has none.
 // - ColorKey: 0 for none; otherwise every pixel equal to this ARGB value (alpha included, and an
 //   image without alpha is opaque) becomes transparent black before resampling.
+// - Pool and Usage go to CreateTexture as given; the levels are filled through LockRect, so the
+//   pool must be one whose textures lock (MANAGED, as the renderer uses, or SYSTEMMEM).
 // pSrcInfo (may be null) receives what D3DXGetImageInfoFromFileInMemory gives; pPalette is not
 // written. Cube and volume maps in a DDS file give D3DERR_NOTAVAILABLE.
 HRESULT D3DXCreateTextureFromFileInMemoryEx(LPDIRECT3DDEVICE9 pDevice, LPCVOID pSrcData, UINT SrcDataSize,
@@ -219,7 +221,8 @@ protected:
 };
 using LPD3DXFONT = ID3DXFont*;
 
-// D3DERR_INVALIDCALL for null arguments, D3DXERR_INVALIDDATA when no face can be opened,
-// E_OUTOFMEMORY when the glyph atlas cannot be made.
+// D3DERR_INVALIDCALL for null arguments, D3DXERR_INVALIDDATA when no face can be opened. The font
+// holds a reference to the device until its last Release. Glyphs are rasterised on first use and
+// their atlas textures (A8R8G8B8, managed pool) made at the first draw that needs them.
 HRESULT D3DXCreateFontIndirect(LPDIRECT3DDEVICE9 pDevice, const LOGFONTA* pLogFont, LPD3DXFONT* ppFont);
 HRESULT D3DXCreateFontIndirect(LPDIRECT3DDEVICE9 pDevice, const D3DXFONT_DESCA* pDesc, LPD3DXFONT* ppFont);

@@ -190,7 +190,7 @@ void Font::restore_states() {
     device_->SetPixelShader(s.pixel_shader);
     // Whichever of the two was set last is what the device had: an FVF, or else a declaration.
     if (s.fvf != 0) device_->SetFVF(s.fvf);
-    else if (s.declaration) device_->SetVertexDeclaration(s.declaration);
+    else device_->SetVertexDeclaration(s.declaration);
     device_->SetStreamSource(0, s.stream, s.stream_offset, s.stream_stride);
     release(s.texture);
     release(s.vertex_shader);

@@ -120,7 +120,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share, SECURITY_ATTRIBUTES*,
         return INVALID_HANDLE_VALUE;
     }
     std::string mapped = map_path(path);
-    int oflags = O_CLOEXEC;
+    int oflags = O_CLOEXEC | (flags & FILE_FLAG_WRITE_THROUGH ? O_DSYNC : 0);
     bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
     oflags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     switch (creation) {
@@ -314,10 +314,15 @@ BOOL DeleteFileA(LPCSTR path) {
     return TRUE;
 }
 
-BOOL MoveFileA(LPCSTR from, LPCSTR to) {
-    if (!from || !to) return FALSE;
+// Within one file system rename(2) replaces the target in one step: a reader sees the old file
+// or the new one, never part of either.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
+    if (!from || !to) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
     std::string target = map_path(to);
-    if (::access(target.c_str(), F_OK) == 0) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING) && ::access(target.c_str(), F_OK) == 0) {
         set_last_error(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
@@ -327,6 +332,8 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to) {
     }
     return TRUE;
 }
+
+BOOL MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, 0); }
 
 DWORD GetFileAttributesA(LPCSTR path) {
     struct stat st;

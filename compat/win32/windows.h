@@ -327,6 +327,9 @@ BOOL FindClose(HANDLE find);
 BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
 BOOL DeleteFileA(LPCSTR path);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+// Only MOVEFILE_REPLACE_EXISTING is understood; other flags are ignored.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 DWORD GetFileAttributesA(LPCSTR path);
 
 // ---- time, synchronisation and libraries ----------------------------------

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/scene_samples.h"
+#include "tests/compat/d3dx9/image_fixtures.h"
 
 namespace {
 
@@ -30,6 +31,22 @@ void scene_file_seeds(const std::filesystem::path& folder) {
     }
 }
 
+void image_seeds(const std::filesystem::path& folder) {
+    auto seed = [&](const char* name, const fixtures::Bytes& bytes) {
+        write_seed(folder, name, std::string(bytes.begin(), bytes.end()));
+    };
+    seed("bmp", fixtures::bmp24());
+    seed("dib", fixtures::bmp24(false));
+    seed("tga", fixtures::tga32(false));
+    seed("tga-rle", fixtures::tga32(true));
+    seed("ppm", fixtures::ppm());
+    seed("png", fixtures::png_rgba());
+    seed("jpeg", fixtures::jpeg_solid(200, 100, 50));
+    seed("dds-argb", fixtures::dds_argb());
+    seed("dds-dxt1", fixtures::dds_dxt1());
+    seed("dds-dxt5", fixtures::dds_dxt5());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,5 +54,6 @@ int main(int argc, char** argv) {
     std::filesystem::path root = argv[1];
     registry_seeds(root / "registry");
     scene_file_seeds(root / "scene_files");
+    image_seeds(root / "images");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -110,6 +111,17 @@ TEST(FileStream, WritesReadsAndReportsFailureWhenClosed) {
     EXPECT_EQ(closed.get_size(), 0u);
     // Opening without the creation bits never creates a file.
     EXPECT_FALSE(closed.open(temp_path("stream_never.bin").c_str(), 0x81));
+}
+
+TEST(WholeFile, ReplacesInOneStepAndLeavesTheOldFileWhenItCannot) {
+    std::string path = temp_path("whole_file.bin");
+    ASSERT_EQ(write_whole_file(path.c_str(), "old", 3), WholeFileWrite::DONE);
+    ASSERT_EQ(write_whole_file(path.c_str(), "newer", 5), WholeFileWrite::DONE);
+    MemoryFile file;
+    ASSERT_TRUE(file.load(path.c_str()));
+    EXPECT_EQ(file.get_size(), 5u);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    EXPECT_EQ(write_whole_file(temp_path("no_such_folder/x.bin").c_str(), "x", 1), WholeFileWrite::CANNOT_OPEN);
 }
 
 TEST(IdObject, IdsAreSerial) {

@@ -1,0 +1,31 @@
+// The ship and gun catalogues that the cockpit shows and the pilot profile charges, as far as
+// the profile needs them: the categories, the table sizes and the prices. Built with the guns;
+// until then game/pending/ holds the tables.
+#pragma once
+
+#include "platform/types.h"
+
+enum GunCategory : u32 {
+    GUN_FRONTAL = 0,
+    GUN_ADVANCED = 1,
+    GUN_SPECIAL = 2,
+    GUN_EXTREME = 3,
+};
+
+inline constexpr u32 kGunCategoryCount = 4;
+inline constexpr u32 kGunsPerCategory = 8;
+inline constexpr u32 kShipCount = 8;
+
+struct ShipDescription {
+    f32 strength, resistance, speed;
+    u32 cost;
+    char text[6][32];  // line 0 the name, then feature lines
+};
+
+struct GunDescription {
+    u32 cost;
+    char text[3][40];  // the name and two feature lines
+};
+
+extern const ShipDescription ship_descriptions[kShipCount];
+extern const GunDescription gun_descriptions[kGunCategoryCount][kGunsPerCategory];
