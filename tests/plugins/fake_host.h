@@ -107,7 +107,10 @@ protected:
         ASSERT_NE(host->library, nullptr);
         host->link_table();
     }
-    void TearDown() override { host.reset(); }
+    void TearDown() override {
+        if (host) EXPECT_EQ(host->count("unused slot"), 0);  // a slot Geral has no use for
+        host.reset();
+    }
     std::unique_ptr<FakeHost> host;
 };
 
