@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "plugin_api/scene_records.h"
 
@@ -55,6 +56,8 @@ using ListBehavioursFn = const char* (*)();
 //                   right after the handler returns. Every instance gets it before unload.
 //   EVENT_PART_HIT_BASE + i, EVENT_PART_DESTROYED_BASE + i: part i was hit or destroyed.
 // Both types and the codes live in scene_records.h beside SceneObject.
+static_assert(std::is_same_v<BehaviourExecuteFn, void (*)(SceneObject*, float)>);
+static_assert(std::is_same_v<BehaviourEventFn, void (*)(SceneObject*, int)>);
 static_assert(EVENT_SPAWNED == 1000 && EVENT_KILLED == 1001 && EVENT_REMOVED == 1002);
 static_assert(EVENT_PART_HIT_BASE == 10000 && EVENT_PART_DESTROYED_BASE == 20000);
 
