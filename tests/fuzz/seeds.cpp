@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/compat/d3dx9/image_fixtures.h"
+#include "content/scene_samples.h"
 
 namespace {
 
@@ -37,6 +38,15 @@ void image_seeds(const std::filesystem::path& folder) {
     seed("dds-dxt5", fixtures::dds_dxt5());
 }
 
+// The scene files: the kind's byte, then a valid sample file of that kind.
+void scene_file_seeds(const std::filesystem::path& folder) {
+    for (const content::SampleFile& file : content::valid_scene_samples()) {
+        std::string extension = file.file_name.substr(file.file_name.rfind('.') + 1);
+        char kind = extension == "MQZ" ? 0 : extension == "QZP" ? 1 : 2;
+        write_seed(folder, file.file_name, std::string(1, kind) + std::string(file.bytes.begin(), file.bytes.end()));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -44,5 +54,6 @@ int main(int argc, char** argv) {
     std::filesystem::path root = argv[1];
     registry_seeds(root / "registry");
     image_seeds(root / "images");
+    scene_file_seeds(root / "scene_files");
     return 0;
 }

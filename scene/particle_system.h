@@ -1,0 +1,39 @@
+// The host side of the particle systems (the record is in plugin_api/scene_records.h): the
+// emitter path's curve, the shared rotation, and what each kind contributes.
+#pragma once
+
+#include "plugin_api/scene_records.h"
+#include "platform/types.h"
+
+// The emitter path's current segment, from path_previous (t = 0) to path_current (t = 1): a
+// cubic Hermite curve with Catmull-Rom tangents, P(t) = k3 t^3 + k2 t^2 + k1 t + k0 per axis.
+struct SegmentCurve {
+    Vec3 k3, k2, k1, k0;
+
+    static SegmentCurve through(const Vec3& oldest, const Vec3& previous, const Vec3& current, const Vec3& next);
+    Vec3 at(f32 t) const;
+};
+
+// Rotates `in` ((0, 0, 1) when null) about x by the pitch, then about y by the yaw. Degrees
+// become radians by 0.0174444, as the formulas written against it expect.
+Vec3* rotate_vector_degrees(Vec3* out, f32 pitch_degrees, f32 yaw_degrees, const Vec3* in);
+
+// Vertex layout of a kind: the optional elements (kinds 1-3), the declaration and the stride.
+struct ParticleLayout {
+    u32 shader_features;
+    u32 declaration_index;
+    u32 vertex_stride;
+};
+ParticleLayout particle_layout(const ParticleSystem& system);
+
+// Writes the vertices of freshly made buffers (the indices are already filled). Null for a kind
+// whose generator is not built: such a system makes no buffers and draws nothing.
+using ParticleGenerator = bool (*)(ParticleSystem& system);
+ParticleGenerator particle_generator(u32 kind);
+
+// Whether the CPU rewrites the kind's vertices after creation (managed pool, not write-only).
+bool particle_vertices_rewritten(const ParticleSystem& system);
+
+// Reads the 32-bit word or float at byte `offset` of the parameter block.
+u32 particle_param_u32(const ParticleSystem& system, u32 offset);
+f32 particle_param_f32(const ParticleSystem& system, u32 offset);
