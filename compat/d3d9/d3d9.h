@@ -35,6 +35,13 @@
 //   do. Without it the shader is of the 2.0 model: constants are read as set.
 // Any vertex shader pairs with any pixel shader or with the fixed-function pixel stages, and the
 // fixed-function vertex stage with any pixel shader, through the one interface above.
+//
+// Fixed function follows Direct3D 9's documented formulas. Where the documentation leaves a
+// choice: with LOCALVIEWER FALSE the direction towards the viewer is (0, 0, 1) in camera space,
+// for the specular half vector and for CAMERASPACEREFLECTIONVECTOR alike. A stage whose colour
+// arguments read the texture of a stage with none set ends the stage cascade there.
+// Not provided (nothing in the game uses them): fog, point sprites, vertex blending, user clip
+// planes, multisampling, more than one render target, cube and volume textures, stream stride 0.
 #pragma once
 
 #include "compat/d3d9/d3d9caps.h"

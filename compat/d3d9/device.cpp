@@ -142,6 +142,8 @@ Device::Device(Direct3D* d3d, SDL_Window* window, void* context, const D3DPRESEN
 bool Device::initialise() {
     make_current();
     if (!epoxy_has_gl_extension("GL_ARB_clip_control") && epoxy_gl_version() < 45) return false;
+    // KORVAN_D3D9_VALIDATE=1 checks every draw's program pipeline and reports what GL says.
+    validate_ = std::getenv("KORVAN_D3D9_VALIDATE") != nullptr;
     G(glEnable)(GL_DEBUG_OUTPUT);
     G(glDebugMessageCallback)(debug_message, nullptr);
     G(glDebugMessageControl)(GL_DONT_CARE, GL_DEBUG_TYPE_OTHER, GL_DONT_CARE, 0, nullptr, GL_FALSE);
@@ -347,6 +349,7 @@ void Device::set_default_states() {
         t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
         t[D3DTSS_TEXCOORDINDEX] = DWORD(s);
         t[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+        t[D3DTSS_CONSTANT] = 0xFFFFFFFF;
         DWORD* p = sampler_states_[s];
         std::fill(p, p + 14, 0);
         p[D3DSAMP_ADDRESSU] = p[D3DSAMP_ADDRESSV] = p[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
@@ -367,9 +370,8 @@ void Device::set_default_states() {
     viewport_ = {0, 0, back_buffer_->width_, back_buffer_->height_, 0.f, 1.f};
     scissor_rect_ = {0, 0, LONG(back_buffer_->width_), LONG(back_buffer_->height_)};
     fb_dirty_ = viewport_dirty_ = om_dirty_ = textures_dirty_ = true;
-    vs_constants_dirty_ = ps_constants_dirty_ = ff_transforms_dirty_ = ff_rest_dirty_ = ff_lights_dirty_ = true;
+    vs_constants_dirty_ = ps_constants_dirty_ = ff_transforms_dirty_ = ff_pixel_dirty_ = ff_lights_dirty_ = true;
     ff_vertex_key_dirty_ = ff_pixel_key_dirty_ = layer_dirty_ = true;
-    in_scene_ = false;
 }
 
 // ---- GL state cache ----------------------------------------------------------------------------------------
@@ -410,6 +412,7 @@ void Device::gl_scissor(GLint x, GLint y, GLint w, GLint h) {
     G(glScissor)(x, y, w, h);
 }
 void Device::gl_ubo(GLuint binding, GLuint buffer, GLintptr offset, GLsizeiptr size) {
+    if (binding >= std::size(gl_.ubos)) return;
     auto& r = gl_.ubos[binding];
     if (r.buffer == buffer && r.offset == offset && r.size == size) return;
     r = {buffer, offset, size};
@@ -610,6 +613,8 @@ void Device::update_ff_lights() {
         ff_.light_direction[i][2] = -d[2] * len, ff_.light_direction[i][3] = 0.f;
         ff_.light_attenuation[i][0] = l.Attenuation0, ff_.light_attenuation[i][1] = l.Attenuation1;
         ff_.light_attenuation[i][2] = l.Attenuation2, ff_.light_attenuation[i][3] = l.Range;
+        ff_.light_spot[i][0] = std::cos(l.Theta * 0.5f), ff_.light_spot[i][1] = std::cos(l.Phi * 0.5f);
+        ff_.light_spot[i][2] = l.Falloff;
         ++i;
     }
     copy(material_.Diffuse, ff_.material_diffuse);
@@ -618,16 +623,20 @@ void Device::update_ff_lights() {
     copy(material_.Emissive, ff_.material_emissive);
     ff_.material_power[0] = material_.Power;
     colour_to_floats(render_states_[D3DRS_AMBIENT], ff_.global_ambient);
-    colour_to_floats(render_states_[D3DRS_TEXTUREFACTOR], ff_.texture_factor);
+    for (int s = 0; s < kStages; ++s) std::memcpy(ff_.texture_matrix[s], &texture_matrices_[s], 64);
+}
+
+void Device::update_ff_stages() {
+    colour_to_floats(render_states_[D3DRS_TEXTUREFACTOR], ff_pixel_.texture_factor);
     for (int s = 0; s < kStages; ++s) {
         const DWORD* t = stage_states_[s];
-        ff_.bump_matrix[s][0] = as_float(t[D3DTSS_BUMPENVMAT00]);
-        ff_.bump_matrix[s][1] = as_float(t[D3DTSS_BUMPENVMAT01]);
-        ff_.bump_matrix[s][2] = as_float(t[D3DTSS_BUMPENVMAT10]);
-        ff_.bump_matrix[s][3] = as_float(t[D3DTSS_BUMPENVMAT11]);
-        ff_.bump_luminance[s][0] = as_float(t[D3DTSS_BUMPENVLSCALE]);
-        ff_.bump_luminance[s][1] = as_float(t[D3DTSS_BUMPENVLOFFSET]);
-        std::memcpy(ff_.texture_matrix[s], &texture_matrices_[s], 64);
+        ff_pixel_.bump_matrix[s][0] = as_float(t[D3DTSS_BUMPENVMAT00]);
+        ff_pixel_.bump_matrix[s][1] = as_float(t[D3DTSS_BUMPENVMAT01]);
+        ff_pixel_.bump_matrix[s][2] = as_float(t[D3DTSS_BUMPENVMAT10]);
+        ff_pixel_.bump_matrix[s][3] = as_float(t[D3DTSS_BUMPENVMAT11]);
+        ff_pixel_.bump_luminance[s][0] = as_float(t[D3DTSS_BUMPENVLSCALE]);
+        ff_pixel_.bump_luminance[s][1] = as_float(t[D3DTSS_BUMPENVLOFFSET]);
+        colour_to_floats(t[D3DTSS_CONSTANT], ff_pixel_.stage_constant[s]);
     }
 }
 
@@ -636,7 +645,7 @@ void Device::upload_constants(bool ff_vertex, bool ff_pixel) {
         // Blocks written before the ring moved on will be overwritten: write them again.
         seen_quarters_ = ring_.quarters_entered();
         vs_constants_dirty_ = ps_constants_dirty_ = layer_dirty_ = true;
-        ff_offset_ = -1;
+        ff_offset_ = ff_pixel_offset_ = -1;
     }
     if (!ff_vertex && vs_constants_dirty_) {
         vs_constants_offset_ = ring_.write(vs_constants_, sizeof vs_constants_, ubo_alignment_);
@@ -648,12 +657,20 @@ void Device::upload_constants(bool ff_vertex, bool ff_pixel) {
         ps_constants_dirty_ = false;
     }
     if (!ff_pixel) gl_ubo(1, ring_.buffer(), ps_constants_offset_, sizeof ps_constants_);
-    if (ff_vertex || ff_pixel) {
+    if (ff_vertex) {
         bool changed = ff_offset_ < 0;
         if (ff_transforms_dirty_) update_ff_transforms(), ff_transforms_dirty_ = false, changed = true;
-        if (ff_lights_dirty_ || ff_rest_dirty_) update_ff_lights(), ff_lights_dirty_ = ff_rest_dirty_ = false, changed = true;
+        if (ff_lights_dirty_) update_ff_lights(), ff_lights_dirty_ = false, changed = true;
         if (changed) ff_offset_ = ring_.write(&ff_, sizeof ff_, ubo_alignment_);
         gl_ubo(2, ring_.buffer(), ff_offset_, sizeof ff_);
+    }
+    if (ff_pixel) {
+        if (ff_pixel_dirty_ || ff_pixel_offset_ < 0) {
+            update_ff_stages();
+            ff_pixel_dirty_ = false;
+            ff_pixel_offset_ = ring_.write(&ff_pixel_, sizeof ff_pixel_, ubo_alignment_);
+        }
+        gl_ubo(4, ring_.buffer(), ff_pixel_offset_, sizeof ff_pixel_);
     }
     if (layer_dirty_) {
         layer_offset_ = ring_.write(&layer_, sizeof layer_, ubo_alignment_);
@@ -718,6 +735,21 @@ GLuint Device::ff_pixel_program() {
             st.colour_op = D3DTOP_DISABLE;
             break;
         }
+        // A stage that reads the texture of a stage with none set ends the cascade there, as the
+        // Direct3D 9 texture-blending rules say: its result and the later stages' are not computed.
+        if (!textures_[s]) {
+            DWORD op = st.colour_op;
+            bool uses0 = op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
+            bool uses1 = op != D3DTOP_SELECTARG2;
+            bool uses2 = op != D3DTOP_SELECTARG1;
+            auto is_texture = [](DWORD a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
+            if ((uses0 && is_texture(t[D3DTSS_COLORARG0])) || (uses1 && is_texture(t[D3DTSS_COLORARG1])) ||
+                (uses2 && is_texture(t[D3DTSS_COLORARG2])) || op == D3DTOP_BUMPENVMAP ||
+                op == D3DTOP_BUMPENVMAPLUMINANCE) {
+                st.colour_op = D3DTOP_DISABLE;
+                break;
+            }
+        }
         auto arg = [](DWORD a) { return uint8_t(a & 0x3F); };
         st.colour_args[0] = arg(t[D3DTSS_COLORARG0]);
         st.colour_args[1] = arg(t[D3DTSS_COLORARG1]);
@@ -762,7 +794,7 @@ bool Device::prepare_draw(VertexDeclaration*& declaration, const VertexProgram*&
         gl_.fs = fragment;
         G(glUseProgramStages)(pipeline_, GL_FRAGMENT_SHADER_BIT, gl_.fs);
     }
-    if (std::getenv("KORVAN_D3D9_VALIDATE")) {
+    if (validate_) {
         G(glValidateProgramPipeline)(pipeline_);
         GLint ok = 0;
         G(glGetProgramPipelineiv)(pipeline_, GL_VALIDATE_STATUS, &ok);
@@ -938,15 +970,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     return D3D_OK;
 }
 
+// Scenes bracket nothing in GL: any order of BeginScene, EndScene and Present is accepted.
 HRESULT Device::BeginScene() {
     D3D_CALL();
-    in_scene_ = true;
     return D3D_OK;
 }
 
 HRESULT Device::EndScene() {
     D3D_CALL();
-    in_scene_ = false;
     return D3D_OK;
 }
 
@@ -1217,7 +1248,7 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matri
     if (slot == &world_ || slot == &view_ || slot == &projection_)
         ff_transforms_dirty_ = true;
     else
-        ff_rest_dirty_ = true;
+        ff_lights_dirty_ = true;
     return D3D_OK;
 }
 
@@ -1261,7 +1292,7 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9* material) {
     if (!material) return D3DERR_INVALIDCALL;
     if (std::memcmp(&material_, material, sizeof *material) == 0) return D3D_OK;
     material_ = *material;
-    ff_rest_dirty_ = true;
+    ff_lights_dirty_ = true;
     return D3D_OK;
 }
 
@@ -1334,8 +1365,8 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     case D3DRS_AMBIENTMATERIALSOURCE:
     case D3DRS_EMISSIVEMATERIALSOURCE: ff_vertex_key_dirty_ = true; break;
     case D3DRS_SPECULARENABLE: ff_vertex_key_dirty_ = ff_pixel_key_dirty_ = true; break;
-    case D3DRS_AMBIENT:
-    case D3DRS_TEXTUREFACTOR: ff_rest_dirty_ = true; break;
+    case D3DRS_AMBIENT: ff_lights_dirty_ = true; break;
+    case D3DRS_TEXTUREFACTOR: ff_pixel_dirty_ = true; break;
     default: om_dirty_ = true; break;
     }
     return D3D_OK;
@@ -1361,7 +1392,7 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type,
     case D3DTSS_BUMPENVMAT11:
     case D3DTSS_BUMPENVLSCALE:
     case D3DTSS_BUMPENVLOFFSET:
-    case D3DTSS_CONSTANT: ff_rest_dirty_ = true; break;
+    case D3DTSS_CONSTANT: ff_pixel_dirty_ = true; break;
     default: ff_pixel_key_dirty_ = true; break;
     }
     return D3D_OK;

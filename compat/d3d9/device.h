@@ -54,7 +54,7 @@ struct GlCache {
         GLuint buffer = 0;
         GLintptr offset = -1;
         GLsizeiptr size = 0;
-    } ubos[4];
+    } ubos[5];  // bindings 0..4: vertex constants, pixel constants, fixed-function vertex, layer, fixed-function pixel
 };
 
 class Device final : public RefCounted<IDirect3DDevice9> {
@@ -173,6 +173,7 @@ private:
     GLuint ff_pixel_program();
     void update_ff_transforms();
     void update_ff_lights();
+    void update_ff_stages();
 
     VertexDeclaration* declaration_for_fvf(DWORD fvf);
 
@@ -201,7 +202,6 @@ private:
     bool presented_ = false;
     GLuint pipeline_ = 0;
     GLuint samplers_[kStages] = {};
-    GLuint empty_vao_ = 0;
     StreamRing ring_;
     GLint ubo_alignment_ = 256;
 
@@ -243,14 +243,15 @@ private:
     bool vs_constants_dirty_ = true;
     bool ps_constants_dirty_ = true;
     bool ff_transforms_dirty_ = true;
-    bool ff_rest_dirty_ = true;
+    bool ff_pixel_dirty_ = true;
     bool ff_lights_dirty_ = true;
     bool ff_vertex_key_dirty_ = true;
     bool ff_pixel_key_dirty_ = true;
     bool layer_dirty_ = true;
-    GLintptr vs_constants_offset_ = -1, ps_constants_offset_ = -1, ff_offset_ = -1, layer_offset_ = -1;
+    GLintptr vs_constants_offset_ = -1, ps_constants_offset_ = -1, ff_offset_ = -1, ff_pixel_offset_ = -1, layer_offset_ = -1;
 
     FfConstants ff_{};
+    FfPixelConstants ff_pixel_{};
     LayerConstants layer_{};
     std::unordered_map<FfVertexKey, std::unique_ptr<VertexProgram>, KeyHash> ff_vertex_programs_;
     std::unordered_map<FfPixelKey, GLuint, KeyHash> ff_pixel_programs_;
@@ -260,7 +261,7 @@ private:
 
     std::unordered_map<DWORD, VertexDeclaration*> fvf_declarations_;
     std::unordered_set<DeviceChild*> children_;
-    bool in_scene_ = false;
+    bool validate_ = false;
     GLuint attached_colour_ = ~0u, attached_level_ = ~0u, attached_depth_ = ~0u;
     bool attached_renderbuffer_ = false;
     unsigned seen_quarters_ = 0;

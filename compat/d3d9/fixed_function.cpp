@@ -21,9 +21,15 @@ static const char* kFixedBlock =
     "    vec4 ff_light_position[8];\n"
     "    vec4 ff_light_direction[8];\n"
     "    vec4 ff_light_attenuation[8];\n"
+    "    vec4 ff_light_spot[8];\n"
+    "};\n";
+
+static const char* kFixedPixelBlock =
+    "layout(std140, binding = 4) uniform D3DFixedFunctionStages {\n"
     "    vec4 ff_texture_factor;\n"
     "    vec4 ff_bump_matrix[8];\n"
     "    vec4 ff_bump_luminance[8];\n"
+    "    vec4 ff_stage_constant[8];\n"
     "};\n";
 
 static std::string n(int i) { return std::to_string(i); }
@@ -84,6 +90,12 @@ std::string generate_ff_vertex(const FfVertexKey& k) {
                      "        vec4 a = ff_light_attenuation[" + I + "];\n"
                      "        float q = a.x + a.y * dist + a.z * dist * dist;\n"
                      "        att = dist > a.w ? 0.0 : (q > 0.0 ? 1.0 / q : 1.0);\n";
+                if (k.light_types[i] == D3DLIGHT_SPOT)
+                    // The cone: full inside Theta, none outside Phi, the falloff curve between.
+                    s += "        vec4 cone = ff_light_spot[" + I + "];\n"
+                         "        float rho = dot(L, ff_light_direction[" + I + "].xyz);\n"
+                         "        att *= rho > cone.x ? 1.0 : (rho <= cone.y ? 0.0 :\n"
+                         "               pow((rho - cone.y) / max(cone.x - cone.y, 1e-6), cone.z));\n";
             }
             s += "        amb += ff_light_ambient[" + I + "].rgb * att;\n"
                  "        float ndl = dot(nrm, L);\n"
@@ -141,6 +153,7 @@ std::string generate_ff_vertex(const FfVertexKey& k) {
 
 // ---- the texture-stage combiner ----------------------------------------------------------------
 static std::string argument(int arg, int stage, bool alpha) {
+    std::string constant = "ff_stage_constant[" + n(stage) + "]";
     std::string v;
     switch (arg & D3DTA_SELECTMASK) {
     case D3DTA_DIFFUSE: v = "v0"; break;
@@ -149,7 +162,7 @@ static std::string argument(int arg, int stage, bool alpha) {
     case D3DTA_TFACTOR: v = "ff_texture_factor"; break;
     case D3DTA_SPECULAR: v = "v1"; break;
     case D3DTA_TEMP: v = "tmp"; break;
-    default: v = "ff_texture_factor"; break;
+    default: v = constant; break;
     }
     if (arg & D3DTA_ALPHAREPLICATE) v = v + ".aaaa";
     if (arg & D3DTA_COMPLEMENT) v = "(vec4(1.0) - " + v + ")";
@@ -207,7 +220,7 @@ static bool uses_texture(const FfPixelStage& st) {
 }
 
 std::string generate_ff_pixel(const FfPixelKey& k) {
-    std::string s = kFixedBlock;
+    std::string s = kFixedPixelBlock;
     s += "void main() {\n"
          "    vec4 cur = v0;\n"
          "    vec4 tmp = vec4(0.0);\n"
@@ -229,7 +242,7 @@ std::string generate_ff_pixel(const FfPixelKey& k) {
         } else {
             s += st.colour_op == D3DTOP_BUMPENVMAP || st.colour_op == D3DTOP_BUMPENVMAPLUMINANCE
                      ? "        tex = vec4(0.0);\n"
-                     : "        tex = vec4(1.0);\n";
+                     : "        tex = vec4(0.0);\n";
         }
         after_bump = false;
         if (st.colour_op == D3DTOP_BUMPENVMAP || st.colour_op == D3DTOP_BUMPENVMAPLUMINANCE) {

@@ -4,7 +4,6 @@
 #include <epoxy/gl.h>
 
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -234,11 +233,6 @@ public:
     std::string label_;
 };
 
-// A linked separable program of one stage.
-struct Program {
-    GLuint id = 0;
-};
-
 class VertexProgram {
 public:
     GLuint id = 0;
@@ -287,7 +281,7 @@ struct FfVertexKey {
 struct FfPixelStage {
     uint8_t colour_op, colour_args[3], alpha_op, alpha_args[3];  // args: arg0, arg1, arg2
     uint8_t result_temp, projected_count;  // projected: divide by component projected_count - 1
-    uint8_t has_texture;                   // a stage without a texture reads opaque white
+    uint8_t has_texture;                   // without one, only implicit reads (texture alpha) remain: zero
 };
 struct FfPixelKey {
     FfPixelStage stages[8];
@@ -306,7 +300,7 @@ struct KeyHash {
 std::string generate_ff_vertex(const FfVertexKey& key);
 std::string generate_ff_pixel(const FfPixelKey& key);
 
-// The uniform block of the fixed-function programs (std140, binding 2).
+// The uniform block of the fixed-function vertex programs (std140, binding 2).
 struct FfConstants {
     float world_view[16];
     float world_view_projection[16];
@@ -321,9 +315,16 @@ struct FfConstants {
     float light_position[8][4];   // camera space
     float light_direction[8][4];  // camera space, towards the light
     float light_attenuation[8][4];  // a0, a1, a2, range
+    float light_spot[8][4];         // cos(Theta / 2), cos(Phi / 2), Falloff
+};
+
+// The uniform block of the fixed-function pixel stages (std140, binding 4): kept apart from the
+// vertex block so that a draw that changes only its world sends the pixel stages nothing new.
+struct FfPixelConstants {
     float texture_factor[4];
     float bump_matrix[8][4];
     float bump_luminance[8][4];
+    float stage_constant[8][4];  // D3DTSS_CONSTANT of each stage
 };
 
 // The block every program of the layer reads (std140, binding 3).

@@ -133,7 +133,6 @@ GLuint compile_vertex_program(const std::string& body, const std::string& name, 
             if (body.find(input) == std::string::npos) continue;
             GLint location = G(glGetProgramResourceLocation)(program, GL_PROGRAM_INPUT, input.c_str());
             out->locations[usage][index] = static_cast<signed char>(location);
-            if (std::getenv("KORVAN_D3D9_VALIDATE")) std::fprintf(stderr, "d3d9: %s input %s at %d\n", name.c_str(), input.c_str(), location);
         }
     }
     return program;

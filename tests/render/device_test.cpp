@@ -253,13 +253,12 @@ TEST_F(DeviceTest, ShutdownWithoutADeviceStillReleasesTheSlots) {
     t->AddRef();
     texture_slots[9] = t;
     IDirect3DDevice9* device = d3d_device;
-    device->AddRef();
     d3d_device = nullptr;  // the device is gone, the slots are not
     shutdown_device();
     EXPECT_EQ(texture_slots[9], nullptr);
     EXPECT_EQ(t->Release(), 0u);
     EXPECT_EQ(d3d, nullptr);
-    device->Release();
+    EXPECT_EQ(device->Release(), 0u);
 }
 
 TEST_F(DeviceTest, BeginFrameWithoutColourKeepsTheLastColour) {

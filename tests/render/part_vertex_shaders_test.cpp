@@ -310,9 +310,11 @@ IDirect3DVertexShader9* table_entry(const Case& c) {
 }
 
 // Reads one output register: the pixel shader writes it scaled into 0..1.
-V4 read_output(const std::string& reg, f32 scale, const std::vector<f32>& vertices, UINT stride) {
+using ShaderCache = std::map<std::string, IDirect3DPixelShader9*>;
+
+V4 read_output(ShaderCache& shaders, const std::string& reg, f32 scale, const std::vector<f32>& vertices,
+               UINT stride) {
     const std::string input = reg == "oD0" ? "v0" : reg == "oD1" ? "v1" : "t" + reg.substr(2);
-    static std::map<std::string, IDirect3DPixelShader9*> shaders;
     const std::string key = input + std::to_string(scale);
     IDirect3DPixelShader9*& ps = shaders[key];
     if (!ps) ps = make_pixel_shader("void main() { oC0 = " + input + " * " + std::to_string(scale) + " + 0.5; }");
@@ -341,6 +343,7 @@ TEST_F(PartVertexShadersTest, EachFamilyComputesItsFormulas) {
         {6, 0, 0, VERTEX_MORPH3},
     };
     const Vertex vertex = sample_vertex();
+    ShaderCache shaders;
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "family " << c.family << " method " << c.method << " n " << c.n
                                           << " format " << c.format);
@@ -374,7 +377,7 @@ TEST_F(PartVertexShadersTest, EachFamilyComputesItsFormulas) {
 
         const Outputs expected = reference(c.family, c.method, c.n, layout, vertex, k);
         if (c.family == 6) {
-            const V4 covered = read_output("oD0", 0.5f, vertices, stride);
+            const V4 covered = read_output(shaders, "oD0", 0.5f, vertices, stride);
             EXPECT_NEAR(covered[0], 0.0f, 0.01f);  // drawn: the cleared black became 0.5
             continue;
         }
@@ -383,7 +386,7 @@ TEST_F(PartVertexShadersTest, EachFamilyComputesItsFormulas) {
             f32 largest = 0;
             for (f32 x : value) largest = std::fmax(largest, std::fabs(x));
             const f32 scale = largest <= 0.99f ? 0.5f : (largest <= 1.95f ? 0.25f : 0.1f);
-            const V4 got = read_output(reg, scale, vertices, stride);
+            const V4 got = read_output(shaders, reg, scale, vertices, stride);
             const int count = expected.components.at(reg);
             for (int i = 0; i < count; ++i)
                 EXPECT_NEAR(got[i], value[i], 1.6f / (255 * scale)) << reg << "[" << i << "]";
@@ -391,6 +394,7 @@ TEST_F(PartVertexShadersTest, EachFamilyComputesItsFormulas) {
     }
     d3d_device->SetVertexShader(nullptr);
     d3d_device->SetPixelShader(nullptr);
+    for (auto& [key, shader] : shaders) shader->Release();
 }
 
 }  // namespace

@@ -349,3 +349,60 @@ TEST(AdapterProfile, TestsReachEveryCapabilityAnswer) {
     d3d->Release();
     d3d9::reset_adapter_profile();
 }
+
+TEST_F(DeviceTest, TransformedVerticesCoverPixelsByDirect3DsCentres) {
+    unlit();
+    // Pixel centres sit at integer coordinates: a rectangle from 7.5 to 15.5 covers pixels 8 to 15.
+    struct V {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+    } v[4] = {{7.5f, 7.5f, .5f, 1.f, 0xFFFF0000}, {15.5f, 7.5f, .5f, 1.f, 0xFFFF0000},
+              {7.5f, 15.5f, .5f, 1.f, 0xFFFF0000}, {15.5f, 15.5f, .5f, 1.f, 0xFFFF0000}};
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V)), D3D_OK);
+    std::vector<DWORD> img = read();
+    auto at = [&](int x, int y) { return img[y * kSize + x]; };
+    for (int i : {8, 11, 15}) {
+        EXPECT_EQ(at(i, 8), 0xFFFF0000u) << i;
+        EXPECT_EQ(at(8, i), 0xFFFF0000u) << i;
+    }
+    for (int i : {7, 16}) {
+        EXPECT_EQ(at(i, 10), 0u) << i;
+        EXPECT_EQ(at(10, i), 0u) << i;
+    }
+}
+
+TEST_F(DeviceTest, CompressedAndManagedTexturesKeepTheirContents) {
+    unlit();
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    // One 4x4 block of solid red in each encoding (colour 0xF800 in R5G6B5, every index 0).
+    const BYTE colour[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    const BYTE alpha3[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const BYTE alpha5[8] = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        D3DFORMAT format;
+        const BYTE* alpha;
+    } cases[] = {{D3DFMT_DXT1, nullptr}, {D3DFMT_DXT3, alpha3}, {D3DFMT_DXT5, alpha5}};
+    for (const Case& c : cases) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(device->CreateTexture(8, 4, 1, 0, c.format, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        D3DLOCKED_RECT r;
+        ASSERT_EQ(t->LockRect(0, &r, nullptr, 0), D3D_OK);
+        UINT block = c.alpha ? 16 : 8;
+        EXPECT_EQ(r.Pitch, INT(2 * block));
+        for (int b = 0; b < 2; ++b) {
+            BYTE* p = static_cast<BYTE*>(r.pBits) + b * block;
+            if (c.alpha) std::memcpy(p, c.alpha, 8), p += 8;
+            std::memcpy(p, colour, 8);
+        }
+        t->UnlockRect(0);
+        ASSERT_EQ(t->LockRect(0, &r, nullptr, D3DLOCK_READONLY), D3D_OK);  // the texels written before
+        EXPECT_EQ(static_cast<BYTE*>(r.pBits)[block - 7], 0xF8);
+        t->UnlockRect(0);
+        device->SetTexture(0, t);
+        quad(-1, -1, 1, 1, 0xFFFFFFFF);
+        EXPECT_EQ(pixel(20, 20), 0xFFFF0000u) << c.format;
+        device->SetTexture(0, nullptr);
+        t->Release();
+    }
+}

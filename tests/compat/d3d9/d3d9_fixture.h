@@ -59,7 +59,9 @@ protected:
         d3d9::reset_call_counts();
     }
     void TearDown() override {
-        if (device) EXPECT_EQ(d3d9::call_counts().gl_errors, 0u);
+        if (device) {
+            EXPECT_EQ(d3d9::call_counts().gl_errors, 0u);
+        }
         if (device) device->Release();
         if (d3d) d3d->Release();
         if (window) DestroyWindow(window);
@@ -126,5 +128,7 @@ inline void expect_near(Rgba got, Rgba want, int tolerance, const char* what) {
     EXPECT_NEAR(got.r, want.r, tolerance) << what;
     EXPECT_NEAR(got.g, want.g, tolerance) << what;
     EXPECT_NEAR(got.b, want.b, tolerance) << what;
-    if (want.a >= 0) EXPECT_NEAR(got.a, want.a, tolerance) << what;
+    if (want.a >= 0) {
+        EXPECT_NEAR(got.a, want.a, tolerance) << what;
+    }
 }

@@ -42,10 +42,13 @@ TEST_F(DeviceTest, TextureStageCombiner) {
          map(d, map(t, f, mul), [](float x, float y) { return std::fmin(x + y, 1.f); })},
         {"colorarg0 alpha replicate", D3DTOP_MULTIPLYADD, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
          map(map(t, d, mul), t, [&](float x, float) { return std::fmin(f.a + x, 1.f); })},
+        {"no texture ends the cascade", D3DTOP_MODULATE, 0, D3DTA_TEXTURE, D3DTA_TFACTOR, d, D3DTOP_SELECTARG1,
+         D3DTA_TFACTOR, D3DTA_TFACTOR},
         {"stage 1 modulates current", D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE, 0, map(t, f, mul), D3DTOP_MODULATE,
          D3DTA_CURRENT, D3DTA_TFACTOR},
     };
     for (const Case& c : cases) {
+        device->SetTexture(0, std::strcmp(c.name, "no texture ends the cascade") ? tex : nullptr);
         device->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
         device->SetTextureStageState(0, D3DTSS_COLORARG0, c.arg0);
         device->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
@@ -84,43 +87,53 @@ TEST_F(DeviceTest, FixedFunctionLighting) {
     // Every corner of the quad sees the light alike, so the interpolated colour is the vertex formula.
     const float dist = std::sqrt(2.f + 1.5f * 1.5f), ndl_point = 1.5f / dist;
     const float att = 1.f / (0.5f + 0.25f * dist + 0.125f * dist * dist);
-    float hx = -1 / dist - 1 / std::sqrt(2.25f + 0.25f), hz = -1.5f / dist - 0.5f / std::sqrt(2.25f);
-    (void)hx;
+    // A spot along +z from the light: rho = cos of the angle off its axis, between Phi / 2 and Theta / 2.
+    const float rho = 1.5f / dist, inner = std::cos(0.1f), outer = std::cos(1.0f);
+    const float cone = (rho - outer) / (inner - outer);
     struct Case {
         const char* name;
-        bool lighting, point, specular;
+        bool lighting;
+        D3DLIGHTTYPE type;
         float range;
         Colour want;
+        bool specular = false;
     };
     auto ambient = [&](int i) { return (&m.Ambient.r)[i] * ga; };
-    Colour directional{}, point{}, far{};
+    Colour directional{}, point{}, far{}, spot{};
     for (int i = 0; i < 3; ++i) {
         float light[3] = {1.f, 0.5f, 0.25f};
         (&directional.r)[i] = ambient(i) + (&m.Diffuse.r)[i] * light[i] * 0.8f;
         (&point.r)[i] = ambient(i) + (&m.Diffuse.r)[i] * light[i] * ndl_point * att;
+        (&spot.r)[i] = ambient(i) + (&m.Diffuse.r)[i] * light[i] * ndl_point * att * cone;
         (&far.r)[i] = ambient(i);
     }
-    directional.a = point.a = far.a = 1.f;
+    directional.a = point.a = far.a = spot.a = 1.f;
+    // Specular with the local viewer: the half vector of the light and the eye directions at a corner.
+    float lx = -1 / dist, lz = -1.5f / dist, ve = std::sqrt(1.f + 1.f + 0.25f), vx = -1 / ve, vz = -0.5f / ve;
+    float hx = lx + vx, hz = lz + vz, hl = std::sqrt(2 * hx * hx + hz * hz);
+    float highlight = std::pow(-hz / hl, 4.f) * att;
+    Colour shiny{std::fmin(point.r + highlight, 1.f), std::fmin(point.g + highlight, 1.f),
+                 std::fmin(point.b + highlight, 1.f), 1.f};
     Case cases[] = {
-        {"unlit without colour is white", false, false, false, 0, {1, 1, 1, 1}},
-        {"directional", true, false, false, 0, directional},
-        {"point in range", true, true, false, 10.f, point},
-        {"point out of range leaves ambient", true, true, false, 1.f, far},
+        {"unlit without colour is white", false, D3DLIGHT_DIRECTIONAL, 0, {1, 1, 1, 1}},
+        {"directional", true, D3DLIGHT_DIRECTIONAL, 0, directional},
+        {"point in range", true, D3DLIGHT_POINT, 10.f, point},
+        {"point out of range leaves ambient", true, D3DLIGHT_POINT, 1.f, far},
+        {"spot between its cones", true, D3DLIGHT_SPOT, 10.f, spot},
+        {"point with specular, local viewer", true, D3DLIGHT_POINT, 10.f, shiny, true},
     };
-    (void)hz;
     for (const Case& c : cases) {
         device->SetRenderState(D3DRS_LIGHTING, c.lighting);
         D3DLIGHT9 l{};
+        l.Type = c.type;
         l.Diffuse = {1.f, 0.5f, 0.25f, 1.f};
-        if (c.point) {
-            l.Type = D3DLIGHT_POINT;
-            l.Position = {0, 0, -1};
-            l.Range = c.range;
-            l.Attenuation0 = 0.5f, l.Attenuation1 = 0.25f, l.Attenuation2 = 0.125f;
-        } else {
-            l.Type = D3DLIGHT_DIRECTIONAL;
-            l.Direction = {0, -0.6f, 0.8f};
-        }
+        l.Specular = {1.f, 1.f, 1.f, 1.f};
+        device->SetRenderState(D3DRS_SPECULARENABLE, c.specular);
+        l.Direction = c.type == D3DLIGHT_DIRECTIONAL ? D3DVECTOR{0, -0.6f, 0.8f} : D3DVECTOR{0, 0, 1};
+        l.Position = {0, 0, -1};
+        l.Range = c.range;
+        l.Attenuation0 = 0.5f, l.Attenuation1 = 0.25f, l.Attenuation2 = 0.125f;
+        l.Theta = 0.2f, l.Phi = 2.0f, l.Falloff = 1.f;
         device->SetLight(0, &l);
         device->LightEnable(0, TRUE);
         device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
