@@ -8,9 +8,7 @@ TextureRegistry texture_registry;
 MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
-#ifdef KORVAN_PENDING_SOUND
 SoundManager sound_manager;
-#endif
 #ifdef KORVAN_PENDING_BACKGROUNDS
 BackgroundLayers background_layers;
 #else
