@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "compat/dsound/dsound_testing.h"
 #include "compat/win32/windows.h"
 #include "content/image_writers.h"
 #include "content/level_file_writer.h"
@@ -92,7 +93,9 @@ protected:
         }
         ASSERT_NE(window.hwnd, nullptr);
         ASSERT_TRUE(create_device(&window, 64, 64, true));
+        dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
         sound_manager.init(nullptr, true, false);
+        ASSERT_NE(sound_manager.direct_sound, nullptr);
         set_quality(4);
         folder = std::filesystem::path(KORVAN_TEST_OUTPUT) / "resource_package_test" /
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -107,6 +110,7 @@ protected:
         material_registry.clear();
         texture_registry.clear();
         sound_manager.release_all();
+        dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
         shutdown_device();
     }
     static void set_quality(u32 q) {
