@@ -7,7 +7,11 @@
 #include "platform/input_manager.h"
 #include "platform/main_window.h"
 #include "platform/sound_manager.h"
+#include "render/background_layers.h"
 #include "render/texture_registry.h"
+#include "scene/level.h"
+#include "scene/plugin_module.h"
+#include "scene/sequence_registry.h"
 #include "scene/registries.h"
 
 // The screen loop's objects, in their order.
@@ -21,3 +25,13 @@ InputManager input_manager(&main_window);
 // Game: the pilot profile and the score tables for one and for two players.
 PilotProfile pilot_profile;
 ScoreTable score_tables[2];
+
+// The layers of "fundo_" textures that a level brings.
+BackgroundLayers background_layers(&texture_registry);
+
+// The game screen: the two plug-in libraries, the level's sequences and the level, which keeps
+// the addresses of the objects it works with.
+PluginModule fc_module;
+PluginModule geral_module;
+SequenceRegistry sequence_registry;
+Level level(&object_registry, &fc_module, &sound_manager, &background_layers, &sequence_registry);
