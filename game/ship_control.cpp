@@ -1,4 +1,4 @@
-// The three movement models, the fast escape and the damping. Velocities are in the models'
+// The three movement models and the fast escape. Velocities are in the models'
 // own units: keys and joystick -300..300 (x 0.002 per second in world units), mouse -12..12
 // (x 0.05).
 #include "game/ship_control.h"
@@ -15,7 +15,6 @@
 #include "platform/sound_manager.h"
 
 ControlSet player_controls[2] = {};
-ControlDamping control_damping[kDampingSlots] = {};
 
 namespace {
 
@@ -170,14 +169,6 @@ bool step_speed_curve(f32 d, f32 L, f32 dt, f32* t, f32* position, f32* velocity
     return false;
 }
 
-void add_control_damping(f32 duration, f32 strength) {
-    for (ControlDamping& slot : control_damping)
-        if (slot.strength <= 0.0f) {
-            slot = {strength, duration, 0.0f};
-            return;
-        }
-}
-
 void decode_axis_bindings(ControlSet* c) {
     if (!c) return;
     c->x_kind = 0;
@@ -209,19 +200,7 @@ void decode_axis_bindings(ControlSet* c) {
 void control_player_ship(ControlSet* controls, ShipInput* in, SceneObject* ship, f32 dt) {
     if (!controls || !in || !ship) return;
 
-    f32 factor = 1.0f;
-    for (ControlDamping& slot : control_damping) {
-        if (slot.strength <= 0.0f) continue;
-        slot.elapsed += dt;
-        if (slot.elapsed <= slot.duration) {
-            const f32 e = std::clamp(shake_envelope(slot.elapsed / slot.duration) * 0.87f, 0.0f, 1.0f);
-            factor *= 1.0f - e * slot.strength;
-        } else {
-            slot.strength = -1.0f;
-            slot.elapsed = 0.0f;
-        }
-    }
-    dt *= factor;
+    dt *= step_control_damping(dt);
 
     // The ship cannot be hit while it escapes.
     if (ship->parts && ship->part_count > 0) ship->parts[0].collidable = controls->escape_direction == 0.0f ? 1 : 0;

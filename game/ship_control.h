@@ -28,5 +28,8 @@ void control_player_ship(ControlSet* controls, ShipInput* in, SceneObject* ship,
 bool step_speed_curve(f32 distance, f32 length, f32 dt, f32* t, f32* position, f32* velocity);
 // Host slot 34: the first free slot gets it; nothing when all eight run.
 void add_control_damping(f32 duration, f32 strength);
+// Advances every running damping by dt and returns the factor of the ship's time step (1 with
+// none); slots whose time is over are freed.
+f32 step_control_damping(f32 dt);
 // Axis codes of the move slots into kinds, axis indices and invert flags (at set-up).
 void decode_axis_bindings(ControlSet* controls);
