@@ -21,7 +21,7 @@ f32 step_control_damping(f32 dt) {
         if (slot.strength <= 0.0f) continue;
         slot.elapsed += dt;
         if (slot.elapsed <= slot.duration) {
-            const f32 e = std::clamp(shake_envelope(slot.elapsed / slot.duration) * 0.87f, 0.0f, 1.0f);
+            const f32 e = std::clamp(shake_envelope(envelope_time(slot.elapsed, slot.duration)) * 0.87f, 0.0f, 1.0f);
             factor *= 1.0f - e * slot.strength;
         } else {
             slot.strength = -1.0f;

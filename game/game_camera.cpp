@@ -187,6 +187,8 @@ void clamp_ship_to_screen(f32 position[3]) {
 
 f32 shake_envelope(f32 t) { return t <= 0.25f ? (8.8f - 19.2f * t) * t : (3.3333f - 3.7333f * t) * t + 0.4f; }
 
+f32 envelope_time(f32 elapsed, f32 duration) { return duration > 0.0f ? elapsed / duration : 1.0f; }
+
 int add_camera_shake(f32 strength, f32 duration) {
     if (strength <= 0.0f) return -1;
     if (duration > 0.0f) {
@@ -276,4 +278,19 @@ void update_boss_bar(f32 dt) {
         std::memcpy(panel->params + 24, &boss_percent, sizeof(f32));
         std::memcpy(panel->params + 28, &boss_bar_visibility, sizeof(f32));
     }
+}
+
+// ---- slow motion ----------------------------------------------------------------------------
+
+f32 apply_slow_motion(f32 dt) {
+    if (!(slow_motion_strength > 0.0f)) return dt;
+    slow_motion_elapsed += dt;
+    if (slow_motion_elapsed <= slow_motion_duration) {
+        const f32 t = envelope_time(slow_motion_elapsed, slow_motion_duration);
+        const f32 e = std::clamp(shake_envelope(t) * 0.87f, 0.0f, 1.0f);
+        return dt * (1.0f - e * slow_motion_strength);
+    }
+    slow_motion_strength = 0.0f;
+    slow_motion_elapsed = 0.0f;
+    return dt;
 }

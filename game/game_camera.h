@@ -52,8 +52,12 @@ int add_camera_shake(f32 strength, f32 duration);
 void set_camera_shake(int slot, f32 strength);
 void reset_camera_shakes();
 void update_camera_shake(f32 dt);
-// The envelope of a timed shake at t = elapsed / duration (also the control damping's).
+// The envelope of a timed shake at t = elapsed / duration (also the control damping's and the
+// slow motion's).
 f32 shake_envelope(f32 t);
+// elapsed / duration, or 1 (where the envelope is 0) for a duration of 0: a slow motion or a
+// damping that has not run yet, seen in a paused frame, must not make the step NaN.
+f32 envelope_time(f32 elapsed, f32 duration);
 
 // ---- boss bar -------------------------------------------------------------------------------
 inline constexpr int kBossSlots = 16;
@@ -76,3 +80,6 @@ void update_boss_bar(f32 dt);
 extern f32 slow_motion_strength;  // running while > 0
 extern f32 slow_motion_duration;
 extern f32 slow_motion_elapsed;
+// The game's time step under the slow motion (the frame's step 1d): the step shrinks by the
+// shake envelope x 0.87 x strength, and the slow motion ends when its duration is over.
+f32 apply_slow_motion(f32 dt);
