@@ -115,11 +115,16 @@ void start_escape(ControlSet* controls, f32 direction) {
 
 }  // namespace
 
+f32 mouse_speed_factor(f32 mouse_speed) {
+    // The sensitivity comes from the pilot file: a NaN there counts as 0.
+    const f32 s = mouse_speed >= 0.0f ? std::min(mouse_speed, 1.0f) : 0.0f;
+    return 6.4f * s * s - 1.6f * s + 0.2f;
+}
+
 void poll_ship_input(f32 dt, ShipInput* in) {
     if (!in) return;
     input_manager.read_keyboard();
-    const f32 s = std::clamp(pilot_profile.get_mouse_speed(), 0.0f, 1.0f);
-    const f32 k = 6.4f * s * s - 1.6f * s + 0.2f;
+    const f32 k = mouse_speed_factor(pilot_profile.get_mouse_speed());
     in->mouse_moved[0] = in->mouse_moved[1] = in->mouse_moved[2] = 0;
     u32 offset = 0, data = 0;
     while (input_manager.read_mouse_event(&offset, &data)) {

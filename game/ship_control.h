@@ -21,6 +21,8 @@ struct ControlDamping {
 inline constexpr int kDampingSlots = 8;
 extern ControlDamping control_damping[kDampingSlots];  // program-wide
 
+// The mouse's movement factor for a sensitivity (clamped to 0..1): 0.2 at 0 and at 0.25, 5 at 1.
+f32 mouse_speed_factor(f32 mouse_speed);
 void poll_ship_input(f32 dt, ShipInput* in);
 void control_player_ship(ControlSet* controls, ShipInput* in, SceneObject* ship, f32 dt);
 // Time t (10 per second) along a curve that covers distance over length with zero speed at
