@@ -25,7 +25,7 @@ bool create_no_buffers(u32 triangle_count, u32 vertex_count, const u16* indices,
 }
 void release_no_buffers(IDirect3DIndexBuffer9*, IDirect3DVertexBuffer9*) {}
 
-enum class FileKind { material, particles, object, unknown };
+enum class FileKind { material, particles, object, level, unknown };
 
 std::string extension_of(const std::string& path) {
     size_t dot = path.rfind('.');
@@ -41,6 +41,7 @@ FileKind kind_of(const std::string& path) {
     if (extension == "MQZ") return FileKind::material;
     if (extension == "QZP") return FileKind::particles;
     if (extension == "QZO") return FileKind::object;
+    if (extension == "QZF") return FileKind::level;
     return FileKind::unknown;
 }
 
@@ -237,8 +238,12 @@ int check_scene_files(const std::vector<std::string>& paths, std::ostream& out) 
                 loaded = true;
             }
             break;
+        case FileKind::level:
+            clear_scene_read_failure();
+            loaded = check_level_file(windows_path, objects.get(), out);
+            break;
         case FileKind::unknown:
-            set_scene_read_failure("not a scene file (.MQZ, .QZP or .QZO)");
+            set_scene_read_failure("not a scene file (.MQZ, .QZP, .QZO or .qzf)");
             break;
         }
         if (!loaded) {

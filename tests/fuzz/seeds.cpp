@@ -1,12 +1,7 @@
-// Writes the seed corpus of every fuzz target, made in code: seeds FOLDER writes FOLDER/<format>/.
-#include <filesystem>
+// Writes the seed corpus of every fuzz target, made in code: seeds FOLDER writes FOLDER/<target>/.
+#include "tests/fuzz/seeds.h"
+
 #include <fstream>
-#include <string>
-#include <vector>
-
-#include "tests/compat/d3dx9/image_fixtures.h"
-
-namespace {
 
 void write_seed(const std::filesystem::path& folder, const std::string& name, const std::string& bytes) {
     std::filesystem::create_directories(folder);
@@ -21,28 +16,12 @@ void registry_seeds(const std::filesystem::path& folder) {
     write_seed(folder, "escapes", "[HKEY_LOCAL_MACHINE\\Software\\Korvan\\Beta]\n\"a\\\"b\" = sz:\"c\\\\d\"\n");
 }
 
-void image_seeds(const std::filesystem::path& folder) {
-    auto seed = [&](const char* name, const fixtures::Bytes& bytes) {
-        write_seed(folder, name, std::string(bytes.begin(), bytes.end()));
-    };
-    seed("bmp", fixtures::bmp24());
-    seed("dib", fixtures::bmp24(false));
-    seed("tga", fixtures::tga32(false));
-    seed("tga-rle", fixtures::tga32(true));
-    seed("ppm", fixtures::ppm());
-    seed("png", fixtures::png_rgba());
-    seed("jpeg", fixtures::jpeg_solid(200, 100, 50));
-    seed("dds-argb", fixtures::dds_argb());
-    seed("dds-dxt1", fixtures::dds_dxt1());
-    seed("dds-dxt5", fixtures::dds_dxt5());
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     std::filesystem::path root = argv[1];
     registry_seeds(root / "registry");
     image_seeds(root / "images");
+    scene_file_seeds(root / "scene_files");
+    sound_seeds(root / "wav", root / "ogg");
     return 0;
 }

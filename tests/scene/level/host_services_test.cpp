@@ -1,0 +1,128 @@
+#include "level_test_support.h"
+#include "scene/host_services.h"
+
+namespace {
+
+class HostServicesTest : public LevelTest {};
+
+TEST_F(HostServicesTest, TableFillsSlotsUpToThirtyEightOnly) {
+    HostFunctionTable table;
+    std::memset(&table, 0xFF, sizeof table);
+    fill_host_function_table(table);
+    void* const* slots = reinterpret_cast<void* const*>(&table);
+    for (u32 i = 0; i < HOST_FUNCTION_SLOTS; ++i) {
+        if (i < HOST_FUNCTION_COUNT) EXPECT_NE(slots[i], nullptr) << "slot " << i;
+        else EXPECT_EQ(slots[i], nullptr) << "slot " << i;
+    }
+    EXPECT_EQ(reinterpret_cast<void*>(table.add_water_drop_rect), reinterpret_cast<void*>(&add_water_drop_rect));
+    EXPECT_EQ(reinterpret_cast<void*>(table.get_player_ship), reinterpret_cast<void*>(&get_player_ship));
+}
+
+TEST_F(HostServicesTest, PartWrappersDoNothingWithoutAParticleSystem) {
+    ObjectPart part;
+    const Vec3 p = {1, 2, 3};
+    const f32 size[2] = {1, 1};
+    set_part_particle_count(&part, 5);
+    set_part_particle_count(nullptr, 5);
+    set_part_emitter_vector(&part, 1, 2, 3);
+    move_part_emitter(&part, &p, &p);
+    emit_kind1003_element(&part, &p, 0);
+    emit_kind1001_element(nullptr, &p, 0);
+    emit_kind1004_particle(&part, &p, &p, size, 0, 1, nullptr, 0);
+    recreate_particle_buffers(nullptr);
+    EXPECT_EQ(get_part_particle_capacity(&part), 0u);
+    EXPECT_EQ(get_part_particle_capacity(nullptr), 0u);
+    free_memory(nullptr);
+    void* memory = allocate_memory(16);
+    EXPECT_NE(memory, nullptr);
+    free_memory(memory);
+}
+
+TEST_F(HostServicesTest, PartWrappersReachTheSystem) {
+    ObjectPart part;
+    ParticleSystem system;
+    system.capacity = 8;
+    part.particle_system = &system;
+    set_part_particle_count(&part, 20);
+    EXPECT_EQ(system.active_count, 8u);
+    set_part_particle_count(&part, 3);
+    EXPECT_EQ(system.active_count, 3u);
+    EXPECT_EQ(get_part_particle_capacity(&part), 8u);
+    set_part_emitter_vector(&part, 1, 2, 3);
+    EXPECT_FLOAT_EQ(system.emitter_vector.y, 2.0f);
+    part.particle_system = nullptr;
+}
+
+TEST_F(HostServicesTest, WaterDropCornersAndTheirConversion) {
+    struct Case {
+        f32 x, z, half_width, half_length, angle;
+        f32 corners[8];
+    };
+    const Case cases[] = {
+        {0, 0, 1, 2, 0.0f, {-1, -2, 1, -2, -1, 2, 1, 2}},
+        {10, 4, 1, 2, 1.5707964f, {8, 5, 8, 3, 12, 5, 12, 3}},  // turned a quarter: along is +x
+    };
+    for (const Case& c : cases) {
+        f32 corners[8];
+        water_drop_rect_corners(c.x, c.z, c.half_width, c.half_length, c.angle, corners);
+        for (int i = 0; i < 8; ++i) EXPECT_NEAR(corners[i], c.corners[i], 1e-5) << "corner word " << i;
+    }
+    f32 quad[8] = {-1, -2, 1, -2, -1, 2, 1, 2};
+    add_water_drop_quad_at(quad, 0.5f);
+    const f32 converted[8] = {-0.5f, 1, 0.5f, 1, -0.5f, -1, 0.5f, -1};  // x x 0.5, z x -0.5, in place
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(quad[i], converted[i]);
+    add_water_drop_quad_at(nullptr, 0.5f);
+}
+
+TEST_F(HostServicesTest, PlayerShipsAndTheDeathSequence) {
+    SceneObject ship, copilot;
+    ASSERT_TRUE(ship.alloc_parts(2));
+    ship.parts[0].collidable = ship.parts[1].collidable = 1;
+    ship.state = OBJECT_ACTIVE;
+    level.set_main_ship(&ship);
+    EXPECT_EQ(get_player_ship(0), &ship);
+    EXPECT_EQ(get_player_ship(1), nullptr);  // single play
+    level.set_copilot_ship(&copilot);
+    EXPECT_EQ(get_player_ship(1), nullptr);  // present but free
+    copilot.state = OBJECT_ACTIVE;
+    EXPECT_EQ(get_player_ship(-3), &copilot);
+
+    SceneObject* shot_template = add_template("tiro", 1);
+    SpawnRecord r = record_for(shot_template, ENEMY_SHOT_POOL);
+    ASSERT_NE(spawn_instance(&r), nullptr);
+    game_time = 5.0f;
+    ships_dying = 0;
+    start_death_sequence();
+    EXPECT_EQ(ship.parts[0].collidable, 0u);
+    EXPECT_EQ(ship.parts[1].collidable, 0u);
+    EXPECT_EQ(live_count(ENEMY_SHOT_POOL), 0u);
+    EXPECT_FLOAT_EQ(game_time, 0.0f);
+    EXPECT_EQ(ships_dying, 1);
+    ship.state = OBJECT_FREE;  // exploded
+    EXPECT_EQ(get_player_ship(0), nullptr);
+    level.set_main_ship(nullptr);
+    level.set_copilot_ship(nullptr);
+}
+
+TEST_F(HostServicesTest, SlowMotionStartsOnlyWhenNoneRuns) {
+    slow_motion_strength = 0.0f;
+    slow_motion_elapsed = 0.7f;
+    start_slow_motion(0.8f, 2.0f);
+    EXPECT_FLOAT_EQ(slow_motion_strength, 0.8f);
+    EXPECT_FLOAT_EQ(slow_motion_duration, 2.0f);
+    EXPECT_FLOAT_EQ(slow_motion_elapsed, 0.0f);
+    start_slow_motion(0.3f, 9.0f);
+    EXPECT_FLOAT_EQ(slow_motion_strength, 0.8f);
+    EXPECT_FLOAT_EQ(slow_motion_duration, 2.0f);
+    slow_motion_strength = 0.0f;
+}
+
+TEST_F(HostServicesTest, SoundSlotsAcceptTheNoSoundId) {
+    EXPECT_EQ(play_sound("ausente", 0), 0u);
+    EXPECT_EQ(play_sound_at("ausente", 0, 0, 0, 1, 1, 1), 0u);
+    stop_sound(0);
+    move_sound(0, 1, 2, 3, 1);
+    set_sound_volume(0, 0.5f);
+}
+
+}  // namespace
