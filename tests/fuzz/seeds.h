@@ -1,4 +1,5 @@
-// Each family of fuzz targets writes its seeds from a file of its own.
+// Each family of fuzz targets writes its seeds from a file of its own (seeds_<family>.cpp);
+// `fuzz-seeds FOLDER` calls them all, one sub-folder per target.
 #pragma once
 
 #include <filesystem>
@@ -6,4 +7,7 @@
 
 void write_seed(const std::filesystem::path& folder, const std::string& name, const std::string& bytes);
 
+void registry_seeds(const std::filesystem::path& folder);
+void image_seeds(const std::filesystem::path& folder);
+void scene_file_seeds(const std::filesystem::path& folder);
 void sound_seeds(const std::filesystem::path& wav_folder, const std::filesystem::path& ogg_folder);
