@@ -16,6 +16,7 @@
 
 // The screen loop's objects, in their order.
 TextureRegistry texture_registry;
+BackgroundLayers background_layers(&texture_registry);
 SoundManager sound_manager;
 MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);
