@@ -27,9 +27,6 @@ InputManager input_manager(&main_window);
 PilotProfile pilot_profile;
 ScoreTable score_tables[2];
 
-// The layers of "fundo_" textures that a level brings.
-BackgroundLayers background_layers(&texture_registry);
-
 // The game screen: the two plug-in libraries, the level's sequences and the level, which keeps
 // the addresses of the objects it works with.
 PluginModule fc_module;
