@@ -48,7 +48,7 @@ Bytes object(u32 parts, const std::function<void(content::ObjectRecipe&)>& chang
 Bytes texture() { return content::write_tga(content::checker_image(8, 8, 0xFFFFFFFF, 0xFF000000, 2)); }
 
 // What a case leaves out of the level.
-enum class Missing { nothing, hud_panel, photo_panel, pause_texture, geral, hud_system, ship_part, photo_part };
+enum class Missing { nothing, hud_panel, photo_panel, pause_texture, geral, hud_system, ship_part, photo_part, beam_part };
 
 void write_level(Missing missing) {
     const std::filesystem::path level = "fases/Fase1", shared = "fases/geral";
@@ -73,8 +73,9 @@ void write_level(Missing missing) {
     if (missing != Missing::photo_panel)
         write(shared / "Objetos/geral_foto.QZO", object(missing == Missing::photo_part ? 2 : 3,
                                                         [](content::ObjectRecipe& r) { r.parts[1].material = "foto"; }));
-    for (const char* gun : {"geral_tiro1", "geral_tiro2", "geral_tiro3", "geral_tiro4"})
-        write(shared / "Objetos" / (std::string(gun) + ".QZO"), object(1));
+    for (const char* gun : {"geral_tiro1", "geral_tiro2", "geral_tiro3"})
+        write(shared / "Objetos" / (std::string(gun) + ".QZO"), object(3));
+    write(shared / "Objetos/geral_tiro4.QZO", object(missing == Missing::beam_part ? 2 : 3));
     if (missing != Missing::geral) std::filesystem::copy_file(TEST_GERAL_PLUGIN, shared / "geral.dll");
 
     std::filesystem::create_directories("Fontes");
@@ -160,7 +161,7 @@ TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
         {"HUD panel", Missing::hud_panel},         {"photo panel", Missing::photo_panel},
         {"pause texture", Missing::pause_texture}, {"Geral (the guns cannot be bound)", Missing::geral},
         {"HUD panel's system", Missing::hud_system}, {"ship's third part", Missing::ship_part},
-        {"photo panel's third part", Missing::photo_part},
+        {"photo panel's third part", Missing::photo_part}, {"extreme beam's third part", Missing::beam_part},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all("fases");
