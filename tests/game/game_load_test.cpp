@@ -4,6 +4,7 @@
 // placement it does, and each named piece whose absence fails the load and leaves nothing loaded.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +17,10 @@
 #include "content/scene_writers.h"
 #include "game/game_screen.h"
 #include "game/score_table.h"
+#include "platform/entry_point.h"
 #include "platform/main_window.h"
+#include "scene/instance_pools.h"
+#include "scene/plugin_module.h"
 #include "render/device.h"
 #include "render/texture_registry.h"
 #include "scene/material.h"
@@ -151,6 +155,41 @@ TEST_F(GameLoadDeviceTest, SmallLevelLoadsAndIsPlaced) {
 
     unload_game_screen();
     expect_all_released();
+}
+
+template <typename Fn>
+Fn plugin_function(const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddress(geral_module.module, name));
+}
+
+TEST_F(GameLoadDeviceTest, FrameSettlesDamageAndInformsThePluginsBeforeTheirBehavioursRun) {
+    write_level(Missing::nothing);
+    ASSERT_TRUE(load_game_screen());
+    ASSERT_NE(create_instance(&gun_bindings[GUN_FRONTAL][0], PLAYER_SHOT_POOL, 0.0f, 3.5f, 0.0f, nullptr), nullptr);
+    main_ship->transform.position[2] = 1.3f;  // flying out at the end of the level
+    main_ship->parts[0].hit_points = kShipSensorHitPoints - 100.0f;
+    step_game_frame();
+    EXPECT_STREQ(plugin_function<const char* (*)()>("ordem")(), "ie");
+    EXPECT_EQ(plugin_function<float (*)()>("z_informado")(), 3.0f);
+    EXPECT_EQ(main_ship->parts[0].hit_points, kShipSensorHitPoints);
+    EXPECT_LT(ship_energy, 401.0f);
+    f32 hull_percent;
+    std::memcpy(&hull_percent, hud_panel->parts[0].particle_system->params, sizeof hull_percent);
+    EXPECT_EQ(hull_percent, 100.0f);
+}
+
+TEST_F(GameLoadDeviceTest, QuitMessageEndsTheGameAndRecordsItsScore) {
+    write_level(Missing::nothing);
+    std::filesystem::create_directories("pilotos");
+    ASSERT_TRUE(load_game_screen());
+    player_scores[0] = 77.0f;
+    PostQuitMessage(0);
+    run_game_screen();
+    EXPECT_EQ(get_current_screen(), SCREEN_SCORES);
+    ScoreTable stored;
+    ASSERT_TRUE(stored.load("pilotos/single.pqz"));
+    EXPECT_EQ(stored.entries[0].score_1, 77u);
+    skip_takeoff_intro = 0;
 }
 
 TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
