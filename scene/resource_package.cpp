@@ -4,7 +4,6 @@
 
 #include "platform/sound_manager.h"
 #include "platform/text.h"
-#include "render/state_cache.h"
 #include "render/texture_registry.h"
 #include "scene/level.h"
 #include "scene/read_failure.h"
@@ -73,13 +72,6 @@ bool hand_entry(u32 type, Buffer data, u32 size, const char* name) {
 }
 
 }  // namespace
-
-bool passes_quality_filter(char* name) {
-    const u32 mask = parse_quality_suffix(name);
-    u32 quality = get_effective_quality();
-    if (quality < 1) quality = 1;
-    return (mask >> (quality - 1) & 1) != 0;
-}
 
 bool load_resource_package(const char* path) {
     PackageReader reader;
