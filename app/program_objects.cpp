@@ -1,12 +1,23 @@
 // The program-wide objects, built here in one translation unit so that their order is the one
 // written below; they are destroyed in the reverse order after the entry point returns.
-// No constructor touches a device: they only set up empty state.
+// No constructor touches a device: they only set up empty state, and their order matters only
+// for the pointers that they keep.
 #include "game/pilot_profile.h"
 #include "game/score_table.h"
 #include "platform/input_manager.h"
 #include "platform/main_window.h"
+#include "platform/sound_manager.h"
+#include "render/background_layers.h"
+#include "render/texture_registry.h"
+#include "scene/registries.h"
 
-// Platform services.
+// The screen loop's objects, in their order.
+TextureRegistry texture_registry;
+BackgroundLayers background_layers(&texture_registry);
+SoundManager sound_manager;
+MaterialRegistry material_registry(&texture_registry);
+ParticleSystemRegistry particle_registry(&texture_registry);
+ObjectRegistry object_registry(&material_registry, &particle_registry);
 InputManager input_manager(&main_window);
 
 // Game: the pilot profile and the score tables for one and for two players.

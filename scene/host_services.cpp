@@ -19,13 +19,6 @@ ParticleSystem* system_of(ObjectPart* part, u32 kind = 0) {
     return part->particle_system;
 }
 
-void host_add_dynamic_light(SceneObject* owner, const LightKey* keys, const Vec3* offset, u32 key_count,
-                            u32 jump_frame, u32 loop_start, u32 loop_end, u32 reserved) {
-    // The frames are signed on the light's side: -1 (all bits) means none.
-    add_dynamic_light(owner, keys, offset, key_count, static_cast<i32>(jump_frame), static_cast<i32>(loop_start),
-                      static_cast<i32>(loop_end), reserved);
-}
-
 void host_project_to_view(const Vec3* position, f32* out_x, f32* out_y) {
     if (!position) return;
     const f32 p[3] = {position->x, position->y, position->z};
@@ -173,7 +166,7 @@ void fill_host_function_table(HostFunctionTable& t) {
     t.bind_behaviour = host_bind_behaviour;
     t.create_instance = create_instance;
     t.destroy_instance = destroy_instance;
-    t.add_dynamic_light = host_add_dynamic_light;
+    t.add_dynamic_light = add_dynamic_light;
     t.find_nearest_target = find_nearest_target;
     t.play_sound_at = play_sound_at;
     t.stop_sound = stop_sound;

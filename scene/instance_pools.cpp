@@ -32,6 +32,9 @@ void for_live_objects(u32 pool, Fn fn) {
 
 void run_pool(u32 pool, f32 dt) {
     for_live_objects(pool, [dt](SceneObject& object) {
+        // Every spawn sets the step, but plug-ins write `state` directly: a slot they revive by
+        // hand has none, and is skipped rather than called.
+        if (!object.execute) return;
         object.execute(&object, dt);
         if (object.state != OBJECT_FREE) draw_object_opaque_parts(&object, dt);
     });

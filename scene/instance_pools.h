@@ -3,11 +3,12 @@
 #pragma once
 
 #include "platform/types.h"
+#include "plugin_api/host_interface.h"
 #include "plugin_api/scene_records.h"
 
-inline constexpr u32 POOL_COUNT = 7;
+// POOL_COUNT and EFFECT_POOL come with the plug-in interface.
 inline constexpr u32 SCENERY_POOL = 0, GROUND_TARGET_POOL = 1, ENEMY_POOL = 2, EXTREME_SHOT_POOL = 3,
-                     ENEMY_SHOT_POOL = 4, PLAYER_SHOT_POOL = 5, EFFECT_POOL = 6;
+                     ENEMY_SHOT_POOL = 4, PLAYER_SHOT_POOL = 5;
 
 // An instance waiting for its tick in the level's table, or a spawn asked for by a service.
 struct SpawnRecord {

@@ -24,21 +24,21 @@ FARPROC PluginModule::find_export(const char* behaviour, const char* suffix) {
 }
 
 BehaviourExecuteFn PluginModule::find_execute(const char* behaviour) {
-    return reinterpret_cast<BehaviourExecuteFn>(find_export(behaviour, "_execute"));
+    return reinterpret_cast<BehaviourExecuteFn>(find_export(behaviour, EXPORT_EXECUTE_SUFFIX));
 }
 
 BehaviourEventFn PluginModule::find_event(const char* behaviour) {
-    return reinterpret_cast<BehaviourEventFn>(find_export(behaviour, "_evento"));
+    return reinterpret_cast<BehaviourEventFn>(find_export(behaviour, EXPORT_EVENT_SUFFIX));
 }
 
 void PluginModule::call_link_functions(void** table) {
     if (!module) return;
-    auto fn = reinterpret_cast<DefinaLinkFuncoesFn>(GetProcAddress(module, "defina_link_funcoes"));
+    auto fn = reinterpret_cast<LinkFunctionsFn>(GetProcAddress(module, EXPORT_LINK_FUNCTIONS));
     if (fn) fn(table);
 }
 
 void PluginModule::call_update_info(const void* info) {
     if (!module) return;
-    auto fn = reinterpret_cast<AtualizaInformacoesFn>(GetProcAddress(module, "atualiza_informacoes"));
+    auto fn = reinterpret_cast<UpdateInfoFn>(GetProcAddress(module, EXPORT_UPDATE_INFO));
     if (fn) fn(static_cast<const InfoBlock*>(info));
 }

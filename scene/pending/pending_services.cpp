@@ -5,7 +5,7 @@
 #include <cstring>
 
 namespace {
-f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+[[maybe_unused]] f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 }  // namespace
 
 #ifdef KORVAN_PENDING_SEQUENCES

@@ -10,7 +10,7 @@ TEST_F(HostServicesTest, TableFillsSlotsUpToThirtyEightOnly) {
     std::memset(&table, 0xFF, sizeof table);
     fill_host_function_table(table);
     void* const* slots = reinterpret_cast<void* const*>(&table);
-    for (u32 i = 0; i < HOST_TABLE_SLOTS; ++i) {
+    for (u32 i = 0; i < HOST_FUNCTION_SLOTS; ++i) {
         if (i < HOST_FUNCTION_COUNT) EXPECT_NE(slots[i], nullptr) << "slot " << i;
         else EXPECT_EQ(slots[i], nullptr) << "slot " << i;
     }
