@@ -67,7 +67,8 @@ Bytes level_file() {
 }
 u32 texture_width(const char* alias) {
     char name[32];
-    std::strncpy(name, alias, sizeof name);
+    std::strncpy(name, alias, sizeof name - 1);
+    name[sizeof name - 1] = 0;
     TextureEntry* entry = texture_registry.find(name);
     D3DSURFACE_DESC desc{};
     if (!entry || !texture_slots[entry->id] || FAILED(texture_slots[entry->id]->GetLevelDesc(0, &desc))) return 0;
