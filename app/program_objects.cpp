@@ -5,8 +5,11 @@
 #include "game/score_table.h"
 #include "platform/input_manager.h"
 #include "platform/main_window.h"
+#include "platform/sound_manager.h"
 
-// Platform services.
+// In the order of the screen loop's objects: textures, backgrounds, sound, the scene
+// registries, input.
+SoundManager sound_manager;
 InputManager input_manager(&main_window);
 
 // Game: the pilot profile and the score tables for one and for two players.

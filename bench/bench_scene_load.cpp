@@ -29,10 +29,10 @@ struct Entry {
 };
 
 // A grid of (n + 1)^2 vertices in the x-z plane, two triangles per cell.
-content::MeshSpec grid_mesh(u32 format, u32 n) {
-    content::MeshSpec quad = content::make_quad_mesh(format);
+content::MeshRecipe grid_mesh(u32 format, u32 n) {
+    content::MeshRecipe quad = content::make_quad_mesh(format);
     u32 stride = content::vertex_format_stride(format);
-    content::MeshSpec mesh;
+    content::MeshRecipe mesh;
     mesh.vertex_format = format;
     mesh.vertex_count = (n + 1) * (n + 1);
     mesh.vertices.resize(size_t(stride) * mesh.vertex_count);
@@ -50,28 +50,28 @@ content::MeshSpec grid_mesh(u32 format, u32 n) {
 std::vector<Entry> make_data_set(size_t* total) {
     std::vector<Entry> entries;
     for (int i = 0; i < 200; ++i) {
-        content::MaterialFileSpec spec;
-        spec.stages[0] = content::textured_stage({"tex_a", "tex_b"});
-        entries.push_back({0, "material_" + std::to_string(i), content::write_material_file(spec)});
+        content::MaterialRecipe recipe;
+        recipe.stages[0] = content::textured_stage({"tex_a", "tex_b"});
+        entries.push_back({0, "material_" + std::to_string(i), content::write_material_file(recipe)});
     }
     const u32 kinds[] = {1, 2, 3, 4, 5, 6, 1000, 1001, 1002, 1003, 1004, 1005};
     for (int i = 0; i < 240; ++i) {
-        content::ParticleFileSpec spec;
-        spec.second = content::minimal_particle_record(kinds[i % 12]);
-        entries.push_back({1, "particles_" + std::to_string(i), content::write_particle_file(spec)});
+        content::ParticleRecipe recipe;
+        recipe.second = content::minimal_particle_record(kinds[i % 12]);
+        entries.push_back({1, "particles_" + std::to_string(i), content::write_particle_file(recipe)});
     }
     const u32 formats[] = {0, 1, 100, 1000};
     for (int i = 0; i < 48; ++i) {
-        content::ObjectFileSpec spec;
-        spec.mesh_a = grid_mesh(formats[i % 4], 40);
-        spec.mesh_b = grid_mesh(1000, 10);
+        content::ObjectRecipe recipe;
+        recipe.mesh_a = grid_mesh(formats[i % 4], 40);
+        recipe.mesh_b = grid_mesh(1000, 10);
         for (int p = 0; p < 16; ++p) {
-            content::PartSpec part = content::whole_mesh_part("part_" + std::to_string(p), spec.mesh_a, &*spec.mesh_b);
+            content::PartRecipe part = content::whole_mesh_part("part_" + std::to_string(p), recipe.mesh_a, &*recipe.mesh_b);
             part.material = "material_" + std::to_string((i + p) % 200);
             part.particle_system = p == 0 ? "particles_" + std::to_string(i) : "";
-            spec.parts.push_back(part);
+            recipe.parts.push_back(part);
         }
-        entries.push_back({2, "object_" + std::to_string(i), content::write_object_file(spec)});
+        entries.push_back({2, "object_" + std::to_string(i), content::write_object_file(recipe)});
     }
     *total = 0;
     for (const Entry& entry : entries) *total += entry.bytes.size();
@@ -101,8 +101,9 @@ void LoadSceneData(benchmark::State& state) {
         materials.clear();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * total));
-    state.counters["MB"] = static_cast<double>(total) / 1e6;
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["set_MB"] = static_cast<double>(total) / 1e6;
+    // Printed as MB=<megabytes per second>/s.
+    state.counters["MB"] = benchmark::Counter(static_cast<double>(total) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
     mesh_buffer_functions = saved;
 }
 BENCHMARK(LoadSceneData)->Unit(benchmark::kMillisecond);

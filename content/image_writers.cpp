@@ -21,7 +21,7 @@ std::vector<u8> write_tga(const Image& image, bool with_alpha) {
     out.put_u8(0);  // no image id
     out.put_u8(0);  // no colour map
     out.put_u8(2);  // uncompressed true colour
-    out.put_zeros(5);  // colour map specification
+    out.put_zeros(5);  // colour map fields
     out.put_u16(0);    // x origin
     out.put_u16(0);    // y origin
     out.put_u16(static_cast<u16>(image.width));

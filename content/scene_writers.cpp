@@ -66,8 +66,8 @@ void append_vertex(ByteWriter& out, const std::vector<LayoutElement>& layout, co
     }
 }
 
-MeshSpec mesh_of(u32 format, const std::vector<CornerVertex>& corners, const std::vector<u16>& indices) {
-    MeshSpec mesh;
+MeshRecipe mesh_of(u32 format, const std::vector<CornerVertex>& corners, const std::vector<u16>& indices) {
+    MeshRecipe mesh;
     mesh.vertex_format = format;
     mesh.vertex_count = static_cast<u32>(corners.size());
     mesh.indices = indices;
@@ -78,7 +78,7 @@ MeshSpec mesh_of(u32 format, const std::vector<CornerVertex>& corners, const std
     return mesh;
 }
 
-void write_mesh(ByteWriter& out, const MeshSpec& mesh) {
+void write_mesh(ByteWriter& out, const MeshRecipe& mesh) {
     out.put_u32(mesh.triangle_count ? *mesh.triangle_count : static_cast<u32>(mesh.indices.size() / 3));
     out.put_u32(mesh.vertex_count);
     out.put_u32(mesh.vertex_format);
@@ -86,7 +86,7 @@ void write_mesh(ByteWriter& out, const MeshSpec& mesh) {
     out.put_bytes(mesh.vertices);
 }
 
-void write_part(ByteWriter& out, const PartSpec& part) {
+void write_part(ByteWriter& out, const PartRecipe& part) {
     out.put_text_field(part.name, 32);
     out.put_u8(part.indestructible);
     out.put_u8(part.collidable);
@@ -117,7 +117,7 @@ u32 vertex_format_stride(u32 format) {
     return 4 * floats;
 }
 
-MeshSpec make_box_mesh(u32 vertex_format, f32 h) {
+MeshRecipe make_box_mesh(u32 vertex_format, f32 h) {
     struct Face {
         f32 normal[3], u_axis[3], v_axis[3];
     };
@@ -148,7 +148,7 @@ MeshSpec make_box_mesh(u32 vertex_format, f32 h) {
     return mesh_of(vertex_format, corners, indices);
 }
 
-MeshSpec make_quad_mesh(u32 vertex_format, f32 h) {
+MeshRecipe make_quad_mesh(u32 vertex_format, f32 h) {
     std::vector<CornerVertex> corners;
     for (int corner = 0; corner < 4; ++corner) {
         CornerVertex v = {};
@@ -163,8 +163,8 @@ MeshSpec make_quad_mesh(u32 vertex_format, f32 h) {
     return mesh_of(vertex_format, corners, {0, 1, 3, 0, 3, 2});
 }
 
-PartSpec whole_mesh_part(const std::string& name, const MeshSpec& mesh_a, const MeshSpec* mesh_b) {
-    PartSpec part;
+PartRecipe whole_mesh_part(const std::string& name, const MeshRecipe& mesh_a, const MeshRecipe* mesh_b) {
+    PartRecipe part;
     part.name = name;
     u32 triangles_a = static_cast<u32>(mesh_a.indices.size() / 3);
     part.range_a[1] = mesh_a.vertex_count;
@@ -176,35 +176,35 @@ PartSpec whole_mesh_part(const std::string& name, const MeshSpec& mesh_a, const 
     return part;
 }
 
-std::vector<u8> write_object_file(const ObjectFileSpec& spec) {
+std::vector<u8> write_object_file(const ObjectRecipe& recipe) {
     ByteWriter out;
-    out.put_bytes(spec.header, sizeof spec.header);
-    out.put_u32(spec.part_count ? *spec.part_count : static_cast<u32>(spec.parts.size()));
-    for (const PartSpec& part : spec.parts) write_part(out, part);
-    write_mesh(out, spec.mesh_a);
-    if (spec.mesh_b) write_mesh(out, *spec.mesh_b);
+    out.put_bytes(recipe.header, sizeof recipe.header);
+    out.put_u32(recipe.part_count ? *recipe.part_count : static_cast<u32>(recipe.parts.size()));
+    for (const PartRecipe& part : recipe.parts) write_part(out, part);
+    write_mesh(out, recipe.mesh_a);
+    if (recipe.mesh_b) write_mesh(out, *recipe.mesh_b);
     return std::move(out.bytes);
 }
 
-MaterialStageSpec textured_stage(const std::vector<std::string>& textures, f32 frame_rate) {
-    MaterialStageSpec stage;
+MaterialStageRecipe textured_stage(const std::vector<std::string>& textures, f32 frame_rate) {
+    MaterialStageRecipe stage;
     stage.textures = textures;
     stage.frame_count = static_cast<u32>(textures.size());
     stage.frame_rate = frame_rate;
     return stage;
 }
 
-std::vector<u8> write_material_file(const MaterialFileSpec& spec) {
+std::vector<u8> write_material_file(const MaterialRecipe& recipe) {
     ByteWriter out;
-    out.put_bytes(spec.header, sizeof spec.header);
-    out.put_u32(spec.render_flags);
-    out.put_u32(spec.blend_mode);
-    out.put_u32(spec.ambient);
-    out.put_u32(spec.diffuse);
-    out.put_u32(spec.specular);
-    out.put_f32(spec.specular_power);
-    out.put_u32(spec.depth_prepass);
-    for (const MaterialStageSpec& stage : spec.stages) {
+    out.put_bytes(recipe.header, sizeof recipe.header);
+    out.put_u32(recipe.render_flags);
+    out.put_u32(recipe.blend_mode);
+    out.put_u32(recipe.ambient);
+    out.put_u32(recipe.diffuse);
+    out.put_u32(recipe.specular);
+    out.put_f32(recipe.specular_power);
+    out.put_u32(recipe.depth_prepass);
+    for (const MaterialStageRecipe& stage : recipe.stages) {
         out.put_u32(stage.colour);
         out.put_f32(stage.anim_speed);
         for (f32 value : stage.uv_transform) out.put_f32(value);
@@ -214,13 +214,13 @@ std::vector<u8> write_material_file(const MaterialFileSpec& spec) {
         out.put_u32(stage.linear_filter);
     }
     // 64 names per stage, stage-major.
-    for (const MaterialStageSpec& stage : spec.stages)
+    for (const MaterialStageRecipe& stage : recipe.stages)
         for (size_t i = 0; i < 64; ++i) out.put_text_field(i < stage.textures.size() ? stage.textures[i] : "", 32);
     return std::move(out.bytes);
 }
 
-ParticleRecordSpec minimal_particle_record(u32 kind, const std::string& texture) {
-    ParticleRecordSpec record;
+ParticleRecordRecipe minimal_particle_record(u32 kind, const std::string& texture) {
+    ParticleRecordRecipe record;
     record.kind = kind;
     record.capacity = kind == 1001 ? 10 : 8;  // kind 1001 takes elements of five quads
     record.count = record.capacity;
@@ -248,25 +248,25 @@ ParticleRecordSpec minimal_particle_record(u32 kind, const std::string& texture)
     }
     if (kind == 3) {
         // The shape: a square of two triangles.
-        MeshSpec quad = make_quad_mesh(0, 0.5f);
+        MeshRecipe quad = make_quad_mesh(0, 0.5f);
         record.shape_vertices = quad.vertices;
         record.shape_indices = quad.indices;
     }
     return record;
 }
 
-void set_param_u32(ParticleRecordSpec& record, u32 offset, u32 value) {
+void set_param_u32(ParticleRecordRecipe& record, u32 offset, u32 value) {
     if (record.params.size() < offset + 4) record.params.resize(offset + 4, 0);
     for (int b = 0; b < 4; ++b) record.params[offset + b] = static_cast<u8>(value >> (8 * b));
 }
 
-void set_param_f32(ParticleRecordSpec& record, u32 offset, f32 value) {
+void set_param_f32(ParticleRecordRecipe& record, u32 offset, f32 value) {
     u32 bits;
     std::memcpy(&bits, &value, 4);
     set_param_u32(record, offset, bits);
 }
 
-std::vector<u8> write_particle_record(const ParticleRecordSpec& record) {
+std::vector<u8> write_particle_record(const ParticleRecordRecipe& record) {
     ByteWriter out;
     out.put_bytes(PARTICLE_RECORD_MAGIC, 4);
     out.put_u32(record.kind);
@@ -298,13 +298,13 @@ std::vector<u8> write_particle_record(const ParticleRecordSpec& record) {
     return std::move(out.bytes);
 }
 
-std::vector<u8> write_particle_file(const ParticleFileSpec& spec) {
+std::vector<u8> write_particle_file(const ParticleRecipe& recipe) {
     ByteWriter out;
-    out.put_bytes(spec.header, sizeof spec.header);
+    out.put_bytes(recipe.header, sizeof recipe.header);
     out.put_u32(0);
-    out.put_bytes(write_particle_record(spec.first));
+    out.put_bytes(write_particle_record(recipe.first));
     out.put_u32(0);
-    out.put_bytes(write_particle_record(spec.second));
+    out.put_bytes(write_particle_record(recipe.second));
     return std::move(out.bytes);
 }
 

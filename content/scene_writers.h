@@ -13,7 +13,7 @@ namespace content {
 
 // ---- meshes -------------------------------------------------------------------------------
 
-struct MeshSpec {
+struct MeshRecipe {
     u32 vertex_format = 0;
     u32 vertex_count = 0;
     std::vector<u16> indices;  // three per triangle
@@ -29,13 +29,13 @@ extern const u32 vertex_format_codes_in_files[9];
 
 // A box of 12 triangles and 24 vertices of the format, with plausible positions, normals,
 // texture coordinates and tangents for every key (the keys of a morph mesh are the box scaled).
-MeshSpec make_box_mesh(u32 vertex_format, f32 half_size = 0.5f);
+MeshRecipe make_box_mesh(u32 vertex_format, f32 half_size = 0.5f);
 // A square of two triangles in the x-z plane.
-MeshSpec make_quad_mesh(u32 vertex_format, f32 half_size = 0.5f);
+MeshRecipe make_quad_mesh(u32 vertex_format, f32 half_size = 0.5f);
 
 // ---- scene objects ------------------------------------------------------------------------
 
-struct PartSpec {
+struct PartRecipe {
     std::string name;
     std::string particle_system;
     std::string material;
@@ -55,22 +55,22 @@ struct PartSpec {
     f32 scale[3] = {1.0f, 1.0f, 1.0f};
 };
 
-struct ObjectFileSpec {
+struct ObjectRecipe {
     u8 header[8] = {'Q', 'Z', 'O', '0', '1', ' ', ' ', ' '};
-    std::vector<PartSpec> parts;
-    MeshSpec mesh_a;
-    std::optional<MeshSpec> mesh_b;
+    std::vector<PartRecipe> parts;
+    MeshRecipe mesh_a;
+    std::optional<MeshRecipe> mesh_b;
     std::optional<u32> part_count;  // written in place of parts.size() (malformed fixtures)
 };
 
 // A part that draws the whole of the first mesh (and of the second, when given).
-PartSpec whole_mesh_part(const std::string& name, const MeshSpec& mesh_a, const MeshSpec* mesh_b = nullptr);
+PartRecipe whole_mesh_part(const std::string& name, const MeshRecipe& mesh_a, const MeshRecipe* mesh_b = nullptr);
 
-std::vector<u8> write_object_file(const ObjectFileSpec& spec);
+std::vector<u8> write_object_file(const ObjectRecipe& recipe);
 
 // ---- materials ----------------------------------------------------------------------------
 
-struct MaterialStageSpec {
+struct MaterialStageRecipe {
     u32 colour = 0x00FFFFFF;  // ARGB word
     f32 anim_speed = 0.0f;
     f32 uv_transform[4] = {1.0f, 1.0f, 0.0f, 0.0f};  // u scale, v scale, u offset, v offset
@@ -81,7 +81,7 @@ struct MaterialStageSpec {
     std::vector<std::string> textures;  // at most 64 names, frame order
 };
 
-struct MaterialFileSpec {
+struct MaterialRecipe {
     u8 header[8] = {'M', 'Q', 'Z', '0', '1', ' ', ' ', ' '};
     u32 render_flags = 8;
     u32 blend_mode = 0;
@@ -91,17 +91,17 @@ struct MaterialFileSpec {
     u32 specular = 0x00FFFFFF;
     f32 specular_power = 10.0f;
     u32 depth_prepass = 0;
-    MaterialStageSpec stages[4];
+    MaterialStageRecipe stages[4];
 };
 
 // A stage showing the textures in turn, frame_count set to their number.
-MaterialStageSpec textured_stage(const std::vector<std::string>& textures, f32 frame_rate = 30.0f);
+MaterialStageRecipe textured_stage(const std::vector<std::string>& textures, f32 frame_rate = 30.0f);
 
-std::vector<u8> write_material_file(const MaterialFileSpec& spec);
+std::vector<u8> write_material_file(const MaterialRecipe& recipe);
 
 // ---- particle systems ---------------------------------------------------------------------
 
-struct ParticleRecordSpec {
+struct ParticleRecordRecipe {
     u32 kind = 0;
     u32 capacity = 0;
     u32 count = 0;
@@ -120,18 +120,18 @@ struct ParticleRecordSpec {
 // A valid record of the kind with a small capacity: a zero block of the kind's length with
 // every divisor of the block at 1 (atlas columns and rows, kind 5 period, kind 6 strands);
 // kind 3 carries a small shape. Kinds outside the twelve get no parameter chunk.
-ParticleRecordSpec minimal_particle_record(u32 kind, const std::string& texture = "particula");
+ParticleRecordRecipe minimal_particle_record(u32 kind, const std::string& texture = "particula");
 
-void set_param_u32(ParticleRecordSpec& record, u32 offset, u32 value);
-void set_param_f32(ParticleRecordSpec& record, u32 offset, f32 value);
+void set_param_u32(ParticleRecordRecipe& record, u32 offset, u32 value);
+void set_param_f32(ParticleRecordRecipe& record, u32 offset, f32 value);
 
-struct ParticleFileSpec {
+struct ParticleRecipe {
     u8 header[8] = {'Q', 'Z', 'P', '0', '1', ' ', ' ', ' '};
-    ParticleRecordSpec first;  // read and superseded: a kind-0 record unless set
-    ParticleRecordSpec second;
+    ParticleRecordRecipe first;  // read and superseded: a kind-0 record unless set
+    ParticleRecordRecipe second;
 };
 
-std::vector<u8> write_particle_record(const ParticleRecordSpec& record);
-std::vector<u8> write_particle_file(const ParticleFileSpec& spec);
+std::vector<u8> write_particle_record(const ParticleRecordRecipe& record);
+std::vector<u8> write_particle_file(const ParticleRecipe& recipe);
 
 }  // namespace content

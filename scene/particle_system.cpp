@@ -159,7 +159,9 @@ void ParticleSystem::release_buffers() {
 
 void ParticleSystem::set_texture_name_buffer(char* buffer) { texture_name_buffer = buffer; }
 
-bool ParticleSystem::read(Stream& stream) {
+namespace {
+
+bool read_particle_record(ParticleSystem& system, Stream& stream) {
     char magic[4];
     if (!read_field_bytes(stream, 4, magic)) {
         set_scene_read_failure("particle record truncated before its magic");
@@ -169,15 +171,15 @@ bool ParticleSystem::read(Stream& stream) {
         set_scene_read_failure("particle record without its \"QZPB\" magic");
         return false;
     }
-    kind = 0;
-    release_buffers();  // also frees an earlier shape
+    system.kind = 0;
+    system.release_buffers();  // also frees an earlier shape
 
-    if (!read_field_u32(stream, kind) || !read_field_u32(stream, capacity) || !read_field_u32(stream, active_count)) {
-        kind = 0;
+    if (!read_field_u32(stream, system.kind) || !read_field_u32(stream, system.capacity) || !read_field_u32(stream, system.active_count)) {
+        system.kind = 0;
         set_scene_read_failure("particle record truncated in its kind and counts");
         return false;
     }
-    if (kind == 0) {
+    if (system.kind == 0) {
         u32 end = 1;
         if (!read_field_u32(stream, end) || end != 0) {
             set_scene_read_failure("kind-0 particle record without its end word 0");
@@ -185,19 +187,19 @@ bool ParticleSystem::read(Stream& stream) {
         }
         return true;
     }
-    if (capacity > PARTICLE_CAPACITY_LIMIT || active_count > PARTICLE_CAPACITY_LIMIT) {
-        set_scene_read_failure("particle capacity %u or count %u above %u", capacity, active_count,
+    if (system.capacity > PARTICLE_CAPACITY_LIMIT || system.active_count > PARTICLE_CAPACITY_LIMIT) {
+        set_scene_read_failure("particle capacity %u or count %u above %u", system.capacity, system.active_count,
                                PARTICLE_CAPACITY_LIMIT);
         return false;
     }
-    const ParticleKindInfo* info = find_particle_kind(kind);
+    const ParticleKindInfo* info = find_particle_kind(system.kind);
     u32 chunks = 0;
     if (!read_field_u32(stream, chunks)) {
         set_scene_read_failure("particle record truncated before its chunk count");
         return false;
     }
-    if (chunks != particle_chunk_count(kind)) {
-        set_scene_read_failure("kind %u: chunk count %u, %u expected", kind, chunks, particle_chunk_count(kind));
+    if (chunks != particle_chunk_count(system.kind)) {
+        set_scene_read_failure("kind %u: chunk count %u, %u expected", system.kind, chunks, particle_chunk_count(system.kind));
         return false;
     }
 
@@ -229,19 +231,19 @@ bool ParticleSystem::read(Stream& stream) {
             return false;
         }
         if (length != info->block_size) {
-            set_scene_read_failure("kind %u: parameter chunk of %u bytes, %u expected", kind, length, info->block_size);
+            set_scene_read_failure("kind %u: parameter chunk of %u bytes, %u expected", system.kind, length, info->block_size);
             return false;
         }
         if (!stream.has_bytes(length + 4)) {
-            set_scene_read_failure("kind %u: parameter chunk truncated", kind);
+            set_scene_read_failure("kind %u: parameter chunk truncated", system.kind);
             return false;
         }
-        stream.read(length, params);
+        stream.read(length, system.params);
         stream.read_u32();  // not used
-        if (!block_words_valid(*this)) return false;
+        if (!block_words_valid(system)) return false;
     }
 
-    if (kind == PARTICLE_MESHES) {
+    if (system.kind == PARTICLE_MESHES) {
         u32 vertex_count = 0, index_count = 0;
         if (!read_field_u32(stream, vertex_count) || !read_field_u32(stream, index_count)) {
             set_scene_read_failure("kind 3: shape chunk truncated in its counts");
@@ -277,10 +279,10 @@ bool ParticleSystem::read(Stream& stream) {
                 return false;
             }
         }
-        shape_vertices = vertices;
-        shape_indices = indices;
-        shape_vertex_count = vertex_count;
-        shape_index_count = index_count;
+        system.shape_vertices = vertices;
+        system.shape_indices = indices;
+        system.shape_vertex_count = vertex_count;
+        system.shape_index_count = index_count;
     }
 
     u32 end = 1;
@@ -289,6 +291,15 @@ bool ParticleSystem::read(Stream& stream) {
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ParticleSystem::read(Stream& stream) {
+    // A refused record draws nothing, whatever it had read before the refusal.
+    if (read_particle_record(*this, stream)) return true;
+    kind = 0;
+    return false;
 }
 
 bool ParticleSystem::create_buffers(u32 new_kind, u32 count) {

@@ -159,7 +159,10 @@ bool Device::initialise() {
     G(glCreateProgramPipelines)(1, &pipeline_);
     G(glBindProgramPipeline)(pipeline_);
     G(glCreateSamplers)(kStages, samplers_);
+    G(glObjectLabel)(GL_PROGRAM_PIPELINE, pipeline_, -1, "vertex and pixel stages in use");
     for (int i = 0; i < kStages; ++i) {
+        std::string name = "sampler states of stage " + std::to_string(i);
+        G(glObjectLabel)(GL_SAMPLER, samplers_[i], GLsizei(name.size()), name.c_str());
         G(glBindSampler)(GLuint(i), samplers_[i]);
         samplers_dirty_[i] = true;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/scene_samples.h"
 #include "tests/compat/d3dx9/image_fixtures.h"
 
 namespace {
@@ -19,6 +20,15 @@ void registry_seeds(const std::filesystem::path& folder) {
                "\"Resolu\xC3\xA7\xC3\xA3o\" = sz:\"640x480\"\n\"Tela cheia\" = binary:01\n"
                "\"Qualidade\" = dword:00000004\n\"x\" = type7:00ff\n");
     write_seed(folder, "escapes", "[HKEY_LOCAL_MACHINE\\Software\\Korvan\\Beta]\n\"a\\\"b\" = sz:\"c\\\\d\"\n");
+}
+
+// The scene files: the kind's byte, then a valid sample file of that kind.
+void scene_file_seeds(const std::filesystem::path& folder) {
+    for (const content::SampleFile& file : content::valid_scene_samples()) {
+        std::string extension = file.file_name.substr(file.file_name.rfind('.') + 1);
+        char kind = extension == "MQZ" ? 0 : extension == "QZP" ? 1 : 2;
+        write_seed(folder, file.file_name, std::string(1, kind) + std::string(file.bytes.begin(), file.bytes.end()));
+    }
 }
 
 void image_seeds(const std::filesystem::path& folder) {
@@ -43,6 +53,7 @@ int main(int argc, char** argv) {
     if (argc != 2) return 2;
     std::filesystem::path root = argv[1];
     registry_seeds(root / "registry");
+    scene_file_seeds(root / "scene_files");
     image_seeds(root / "images");
     return 0;
 }

@@ -61,9 +61,9 @@ TEST_F(SceneDeviceTest, MaterialsResolveTexturesLoadedFromTheImageWriters) {
     EXPECT_EQ(texel(rock->id, 5, 1), 0xFFE0C020u);
     EXPECT_EQ(texel(sand->id, 5, 6), 0xFF2040C0u);
 
-    content::MaterialFileSpec spec;
-    spec.stages[0] = content::textured_stage({"ROCHA", "areia", "cascalho"});
-    ASSERT_TRUE(registries.parse({"chao.MQZ", content::write_material_file(spec), ""}));
+    content::MaterialRecipe recipe;
+    recipe.stages[0] = content::textured_stage({"ROCHA", "areia", "cascalho"});
+    ASSERT_TRUE(registries.parse({"chao.MQZ", content::write_material_file(recipe), ""}));
     Material* material = registries.materials.find("chao");
     EXPECT_EQ(material->textures[0][0], rock->id);
     EXPECT_EQ(material->textures[0][1], sand->id);

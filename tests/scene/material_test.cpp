@@ -6,18 +6,18 @@
 
 namespace {
 
-content::MaterialFileSpec distinct_material() {
-    content::MaterialFileSpec spec;
-    for (u8& byte : spec.header) byte = 0xEE;  // skipped whatever it holds
-    spec.render_flags = 0x15;
-    spec.blend_mode = 3;
-    spec.ambient = 0x44332211;  // file bytes 11 22 33 44: red 0x11
-    spec.diffuse = 0x88776655;
-    spec.specular = 0xCCBBAA99;
-    spec.specular_power = 24.5f;
-    spec.depth_prepass = 1;
+content::MaterialRecipe distinct_material() {
+    content::MaterialRecipe recipe;
+    for (u8& byte : recipe.header) byte = 0xEE;  // skipped whatever it holds
+    recipe.render_flags = 0x15;
+    recipe.blend_mode = 3;
+    recipe.ambient = 0x44332211;  // file bytes 11 22 33 44: red 0x11
+    recipe.diffuse = 0x88776655;
+    recipe.specular = 0xCCBBAA99;
+    recipe.specular_power = 24.5f;
+    recipe.depth_prepass = 1;
     for (u32 s = 0; s < 4; ++s) {
-        content::MaterialStageSpec& stage = spec.stages[s];
+        content::MaterialStageRecipe& stage = recipe.stages[s];
         stage.colour = 0x80FF8040 + s;  // ARGB: blue 0x40 in the low byte
         stage.anim_speed = 0.5f + s;
         stage.uv_transform[0] = 2.0f + s;
@@ -28,7 +28,7 @@ content::MaterialFileSpec distinct_material() {
         stage.clamp = s & 1;
         stage.linear_filter = s < 2 ? 0 : 1;
     }
-    return spec;
+    return recipe;
 }
 
 TEST(Material, MapsTheFileOrderToTheBlockWords) {
@@ -75,7 +75,7 @@ TEST(Material, MapsTheFileOrderToTheBlockWords) {
 }
 
 TEST(Material, ReadingClearsNoShadowAndLeavesTheTextures) {
-    std::vector<u8> bytes = content::write_material_file(content::MaterialFileSpec{});
+    std::vector<u8> bytes = content::write_material_file(content::MaterialRecipe{});
     BytesStream stream(bytes);
     stream.seek(8, 0);
     Material material;
@@ -91,12 +91,12 @@ TEST(MaterialRegistry, ResolvesOnlyTheFramesBelowTheCount) {
     registries.add_texture_name("rocha", 5);
     registries.add_texture_name("rocha_c", 7);
     registries.add_texture_name("nunca", 9);
-    content::MaterialFileSpec spec;
-    spec.stages[0] = content::textured_stage({"Rocha", "falta", "ROCHA_C", "nunca"});
-    spec.stages[0].frame_count = 3;  // the fourth name is read but not looked up
-    spec.stages[2] = content::textured_stage({"nunca"});
-    spec.stages[2].frame_count = 0;
-    std::vector<u8> bytes = content::write_material_file(spec);
+    content::MaterialRecipe recipe;
+    recipe.stages[0] = content::textured_stage({"Rocha", "falta", "ROCHA_C", "nunca"});
+    recipe.stages[0].frame_count = 3;  // the fourth name is read but not looked up
+    recipe.stages[2] = content::textured_stage({"nunca"});
+    recipe.stages[2].frame_count = 0;
+    std::vector<u8> bytes = content::write_material_file(recipe);
     BytesStream stream(bytes);
     Material* material = registries.materials.parse(stream, "casco");
     ASSERT_NE(material, nullptr);

@@ -10,21 +10,21 @@
 
 namespace {
 
-std::vector<u8> record_bytes(const content::ParticleRecordSpec& record) { return content::write_particle_record(record); }
+std::vector<u8> record_bytes(const content::ParticleRecordRecipe& record) { return content::write_particle_record(record); }
 
 TEST(ParticleSystem, ReadsAMinimalRecordOfEveryKind) {
     for (const ParticleKindInfo& info : particle_kinds) {
         SCOPED_TRACE(info.kind);
-        content::ParticleRecordSpec spec = content::minimal_particle_record(info.kind, "brilho");
-        content::ParticleRecordSpec fresh = spec;
-        for (size_t i = 0; i < spec.params.size(); i += 7) spec.params[i] = static_cast<u8>(i);
+        content::ParticleRecordRecipe recipe = content::minimal_particle_record(info.kind, "brilho");
+        content::ParticleRecordRecipe fresh = recipe;
+        for (size_t i = 0; i < recipe.params.size(); i += 7) recipe.params[i] = static_cast<u8>(i);
         // Keep the words the reader checks (divisors, strand count) valid.
         for (u32 offset : {RIBBON_PERIOD, BEAM_SEGMENT_COUNT, ATLAS_COLUMNS_KIND2_3, ATLAS_ROWS_KIND2_3,
                            ATLAS_COLUMNS_KIND1001, ATLAS_ROWS_KIND1001, ATLAS_COLUMNS_KIND1005, ATLAS_ROWS_KIND1005})
-            if (offset + 4 <= spec.params.size())
-                std::memcpy(spec.params.data() + offset, fresh.params.data() + offset, 4);
-        if (info.kind == 2 || info.kind == 3) content::set_param_u32(spec, ATLAS_COLUMNS_KIND2_3, 4);
-        std::vector<u8> bytes = record_bytes(spec);
+            if (offset + 4 <= recipe.params.size())
+                std::memcpy(recipe.params.data() + offset, fresh.params.data() + offset, 4);
+        if (info.kind == 2 || info.kind == 3) content::set_param_u32(recipe, ATLAS_COLUMNS_KIND2_3, 4);
+        std::vector<u8> bytes = record_bytes(recipe);
         BytesStream stream(bytes);
         char texture[32] = {};
         ParticleSystem system;
@@ -34,23 +34,23 @@ TEST(ParticleSystem, ReadsAMinimalRecordOfEveryKind) {
         ASSERT_TRUE(read_ok) << scene_read_failure();
         EXPECT_EQ(stream.tell(), bytes.size());
         EXPECT_EQ(system.kind, info.kind);
-        EXPECT_EQ(system.capacity, spec.capacity);
-        EXPECT_EQ(system.active_count, spec.count);
+        EXPECT_EQ(system.capacity, recipe.capacity);
+        EXPECT_EQ(system.active_count, recipe.count);
         EXPECT_STREQ(texture, "brilho");
-        EXPECT_EQ(0, std::memcmp(system.params, spec.params.data(), info.block_size));
+        EXPECT_EQ(0, std::memcmp(system.params, recipe.params.data(), info.block_size));
         EXPECT_EQ(system.index_buffer, nullptr);  // reading makes no buffers
         if (info.kind == 3) {
             EXPECT_EQ(system.shape_vertex_count, 4u);
             ASSERT_EQ(system.shape_index_count, 6u);
-            EXPECT_EQ(0, std::memcmp(system.shape_vertices, spec.shape_vertices.data(), 128));
-            EXPECT_EQ(system.shape_indices[2], spec.shape_indices[2]);
+            EXPECT_EQ(0, std::memcmp(system.shape_vertices, recipe.shape_vertices.data(), 128));
+            EXPECT_EQ(system.shape_indices[2], recipe.shape_indices[2]);
         }
     }
 }
 
 TEST(ParticleSystem, AKindOutsideTheTableHasOnlyItsTextureChunk) {
-    content::ParticleRecordSpec spec = content::minimal_particle_record(7);
-    std::vector<u8> bytes = record_bytes(spec);
+    content::ParticleRecordRecipe recipe = content::minimal_particle_record(7);
+    std::vector<u8> bytes = record_bytes(recipe);
     EXPECT_EQ(bytes.size(), 4 + 3 * 4 + 4 + 4 + 32 + 4 + 4u);
     BytesStream stream(bytes);
     ParticleSystem system;
@@ -154,11 +154,11 @@ TEST(ParticleSystem, RotateVectorDegreesUsesItsOwnFactor) {
 TEST(ParticleSystemRegistry, TheSecondRecordDefinesTheSystem) {
     TestRegistries registries;
     registries.add_texture_name("faisca", 3);
-    content::ParticleFileSpec spec;
-    spec.first = content::minimal_particle_record(3, "primeira");
-    spec.second = content::minimal_particle_record(5, "Faisca");
-    spec.second.capacity = 64;
-    std::vector<u8> bytes = content::write_particle_file(spec);
+    content::ParticleRecipe recipe;
+    recipe.first = content::minimal_particle_record(3, "primeira");
+    recipe.second = content::minimal_particle_record(5, "Faisca");
+    recipe.second.capacity = 64;
+    std::vector<u8> bytes = content::write_particle_file(recipe);
     BytesStream stream(bytes);
     ParticleSystem* system = registries.particles.parse(stream, "rastro");
     ASSERT_NE(system, nullptr) << scene_read_failure();

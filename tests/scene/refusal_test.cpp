@@ -77,34 +77,34 @@ TEST(SceneFiles, TheLimitsThemselvesAreAccepted) {
     FakeMeshBuffers buffers;
     std::vector<content::SampleFile> files;
     {
-        content::ObjectFileSpec spec;
-        spec.mesh_a = content::make_quad_mesh(0);
-        spec.parts.assign(1024, content::whole_mesh_part("p", spec.mesh_a));
-        files.push_back({"partes_1024.QZO", content::write_object_file(spec), ""});
+        content::ObjectRecipe recipe;
+        recipe.mesh_a = content::make_quad_mesh(0);
+        recipe.parts.assign(1024, content::whole_mesh_part("p", recipe.mesh_a));
+        files.push_back({"partes_1024.QZO", content::write_object_file(recipe), ""});
     }
     {
-        content::ObjectFileSpec spec;
-        spec.mesh_a.vertex_format = 1000;
-        spec.mesh_a.vertex_count = 65535;
-        spec.mesh_a.vertices.assign(12 * 65535, 0);
+        content::ObjectRecipe recipe;
+        recipe.mesh_a.vertex_format = 1000;
+        recipe.mesh_a.vertex_count = 65535;
+        recipe.mesh_a.vertices.assign(12 * 65535, 0);
         for (u32 t = 0; t < 65535; ++t)
-            for (u32 k = 0; k < 3; ++k) spec.mesh_a.indices.push_back(static_cast<u16>((t + k) % 65535));
-        spec.parts.push_back(content::whole_mesh_part("p", spec.mesh_a));
-        files.push_back({"malha_65535.QZO", content::write_object_file(spec), ""});
+            for (u32 k = 0; k < 3; ++k) recipe.mesh_a.indices.push_back(static_cast<u16>((t + k) % 65535));
+        recipe.parts.push_back(content::whole_mesh_part("p", recipe.mesh_a));
+        files.push_back({"malha_65535.QZO", content::write_object_file(recipe), ""});
     }
     {
-        content::MaterialFileSpec spec;
-        spec.stages[3] = content::textured_stage(std::vector<std::string>(64, std::string(31, 'n')));
-        files.push_back({"quadros_64.MQZ", content::write_material_file(spec), ""});
+        content::MaterialRecipe recipe;
+        recipe.stages[3] = content::textured_stage(std::vector<std::string>(64, std::string(31, 'n')));
+        files.push_back({"quadros_64.MQZ", content::write_material_file(recipe), ""});
     }
     {
-        content::ParticleFileSpec spec;
-        spec.second = content::minimal_particle_record(1);
-        spec.second.capacity = spec.second.count = 10000;
-        files.push_back({"capacidade_10000.QZP", content::write_particle_file(spec), ""});
-        spec.second = content::minimal_particle_record(6);
-        content::set_param_u32(spec.second, BEAM_SEGMENT_COUNT, 20);
-        files.push_back({"feixe_20.QZP", content::write_particle_file(spec), ""});
+        content::ParticleRecipe recipe;
+        recipe.second = content::minimal_particle_record(1);
+        recipe.second.capacity = recipe.second.count = 10000;
+        files.push_back({"capacidade_10000.QZP", content::write_particle_file(recipe), ""});
+        recipe.second = content::minimal_particle_record(6);
+        content::set_param_u32(recipe.second, BEAM_SEGMENT_COUNT, 20);
+        files.push_back({"feixe_20.QZP", content::write_particle_file(recipe), ""});
     }
     for (const content::SampleFile& file : files) {
         TestRegistries registries;

@@ -22,9 +22,9 @@ std::string write_output_file(const std::string& name, const std::vector<u8>& by
 TEST(Registries, LoadFileNamesTheRecordByItsTitleWithoutTheQualitySuffix) {
     TestRegistries registries;
     std::string material_path = write_output_file("nave_QL3.MQZ", content::write_material_file({}));
-    content::ParticleFileSpec particle_spec;
-    particle_spec.second = content::minimal_particle_record(1);
-    std::string particle_path = write_output_file("Fumaca_QLc.QZP", content::write_particle_file(particle_spec));
+    content::ParticleRecipe particle_recipe;
+    particle_recipe.second = content::minimal_particle_record(1);
+    std::string particle_path = write_output_file("Fumaca_QLc.QZP", content::write_particle_file(particle_recipe));
 
     Material* material = registries.materials.load_file(material_path.c_str());
     ASSERT_NE(material, nullptr) << scene_read_failure();
@@ -53,22 +53,22 @@ TEST(Registries, LoadFileNamesTheRecordByItsTitleWithoutTheQualitySuffix) {
 TEST(Registries, ObjectPartsLinkTheirMaterialAndCopyTheirParticleSystem) {
     FakeMeshBuffers buffers;
     TestRegistries registries;
-    content::MaterialFileSpec material_spec;
-    material_spec.blend_mode = 2;
-    material_spec.diffuse = 0x11223344;
-    ASSERT_TRUE(registries.parse({"casco.MQZ", content::write_material_file(material_spec), ""}));
-    content::ParticleFileSpec particle_spec;
-    particle_spec.second = content::minimal_particle_record(1001);
-    ASSERT_TRUE(registries.parse({"tiros.QZP", content::write_particle_file(particle_spec), ""}));
+    content::MaterialRecipe material_recipe;
+    material_recipe.blend_mode = 2;
+    material_recipe.diffuse = 0x11223344;
+    ASSERT_TRUE(registries.parse({"casco.MQZ", content::write_material_file(material_recipe), ""}));
+    content::ParticleRecipe particle_recipe;
+    particle_recipe.second = content::minimal_particle_record(1001);
+    ASSERT_TRUE(registries.parse({"tiros.QZP", content::write_particle_file(particle_recipe), ""}));
 
-    content::ObjectFileSpec spec;
-    spec.mesh_a = content::make_box_mesh(0);
-    spec.parts = {content::whole_mesh_part("a", spec.mesh_a), content::whole_mesh_part("b", spec.mesh_a)};
-    spec.parts[0].material = "CASCO";
-    spec.parts[0].particle_system = "Tiros";
-    spec.parts[1].material = "pintura";
-    spec.parts[1].particle_system = "faiscas";
-    ASSERT_TRUE(registries.parse({"nave.QZO", content::write_object_file(spec), ""})) << scene_read_failure();
+    content::ObjectRecipe recipe;
+    recipe.mesh_a = content::make_box_mesh(0);
+    recipe.parts = {content::whole_mesh_part("a", recipe.mesh_a), content::whole_mesh_part("b", recipe.mesh_a)};
+    recipe.parts[0].material = "CASCO";
+    recipe.parts[0].particle_system = "Tiros";
+    recipe.parts[1].material = "pintura";
+    recipe.parts[1].particle_system = "faiscas";
+    ASSERT_TRUE(registries.parse({"nave.QZO", content::write_object_file(recipe), ""})) << scene_read_failure();
     SceneObject* object = registries.objects.find("NAVE");
     ASSERT_NE(object, nullptr);
 

@@ -10,11 +10,11 @@
 
 namespace {
 
-content::ObjectFileSpec two_part_object(bool with_shadow_mesh) {
-    content::ObjectFileSpec spec;
-    spec.mesh_a = content::make_box_mesh(1);
-    if (with_shadow_mesh) spec.mesh_b = content::make_quad_mesh(1000);
-    content::PartSpec body = content::whole_mesh_part("corpo", spec.mesh_a, with_shadow_mesh ? &*spec.mesh_b : nullptr);
+content::ObjectRecipe two_part_object(bool with_shadow_mesh) {
+    content::ObjectRecipe recipe;
+    recipe.mesh_a = content::make_box_mesh(1);
+    if (with_shadow_mesh) recipe.mesh_b = content::make_quad_mesh(1000);
+    content::PartRecipe body = content::whole_mesh_part("corpo", recipe.mesh_a, with_shadow_mesh ? &*recipe.mesh_b : nullptr);
     body.material = "casco";
     body.particle_system = "fumaca";
     body.indestructible = 0;
@@ -29,14 +29,14 @@ content::ObjectFileSpec two_part_object(bool with_shadow_mesh) {
     body.position[1] = 1.0f;
     body.rotation[1] = 0.5f;
     body.scale[0] = 2.0f;
-    content::PartSpec wing = content::whole_mesh_part("asa", spec.mesh_a);
+    content::PartRecipe wing = content::whole_mesh_part("asa", recipe.mesh_a);
     wing.range_a[0] = 4;
     wing.range_a[1] = 20;
     wing.range_a[2] = 2;
     wing.range_a[3] = 10;
     wing.material = "desconhecido";
-    spec.parts = {body, wing};
-    return spec;
+    recipe.parts = {body, wing};
+    return recipe;
 }
 
 TEST(SceneObject, ReadsPartsMeshesAndNames) {
@@ -91,16 +91,16 @@ struct TemplateFixture {
     Material* material = nullptr;
 
     explicit TemplateFixture(bool with_shadow = true) {
-        content::MaterialFileSpec material_spec;
-        material_spec.blend_mode = 4;
-        material_spec.stages[1].colour = 0xFF102030;
-        std::vector<u8> material_bytes = content::write_material_file(material_spec);
+        content::MaterialRecipe material_recipe;
+        material_recipe.blend_mode = 4;
+        material_recipe.stages[1].colour = 0xFF102030;
+        std::vector<u8> material_bytes = content::write_material_file(material_recipe);
         BytesStream material_stream(material_bytes);
         material = registries.materials.parse(material_stream, "casco");
 
-        content::ParticleFileSpec particle_spec;
-        particle_spec.second = content::minimal_particle_record(3);
-        std::vector<u8> particle_bytes = content::write_particle_file(particle_spec);
+        content::ParticleRecipe particle_recipe;
+        particle_recipe.second = content::minimal_particle_record(3);
+        std::vector<u8> particle_bytes = content::write_particle_file(particle_recipe);
         BytesStream particle_stream(particle_bytes);
         registries.particles.parse(particle_stream, "fumaca");
 

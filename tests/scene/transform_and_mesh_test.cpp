@@ -11,10 +11,10 @@
 
 namespace {
 
-std::vector<u8> mesh_bytes(const content::MeshSpec& mesh) {
-    content::ObjectFileSpec spec;
-    spec.mesh_a = mesh;
-    std::vector<u8> file = content::write_object_file(spec);
+std::vector<u8> mesh_bytes(const content::MeshRecipe& mesh) {
+    content::ObjectRecipe recipe;
+    recipe.mesh_a = mesh;
+    std::vector<u8> file = content::write_object_file(recipe);
     // The mesh record follows the 8-byte header and the part count.
     return std::vector<u8>(file.begin() + 12, file.end());
 }
@@ -65,8 +65,8 @@ TEST(Mesh, ReadsEveryVertexFormat) {
     for (u32 format : content::vertex_format_codes_in_files) {
         SCOPED_TRACE(format);
         EXPECT_EQ(content::vertex_format_stride(format), get_vertex_stride(format));
-        content::MeshSpec spec = content::make_box_mesh(format);
-        std::vector<u8> bytes = mesh_bytes(spec);
+        content::MeshRecipe recipe = content::make_box_mesh(format);
+        std::vector<u8> bytes = mesh_bytes(recipe);
         BytesStream stream(bytes);
         Mesh mesh;
         ASSERT_TRUE(mesh.read(stream));
@@ -75,10 +75,10 @@ TEST(Mesh, ReadsEveryVertexFormat) {
         EXPECT_EQ(mesh.triangle_count, 12u);
         EXPECT_EQ(mesh.vertex_count, 24u);
         EXPECT_EQ(mesh.vertex_format, format);
-        EXPECT_EQ(0, std::memcmp(mesh.indices, spec.indices.data(), 2 * spec.indices.size()));
-        EXPECT_EQ(0, std::memcmp(mesh.vertices, spec.vertices.data(), spec.vertices.size()));
+        EXPECT_EQ(0, std::memcmp(mesh.indices, recipe.indices.data(), 2 * recipe.indices.size()));
+        EXPECT_EQ(0, std::memcmp(mesh.vertices, recipe.vertices.data(), recipe.vertices.size()));
         ASSERT_TRUE(buffers.is_live(mesh.vertex_buffer));
-        EXPECT_EQ(FakeMeshBuffers::of(mesh.vertex_buffer)->bytes, spec.vertices);
+        EXPECT_EQ(FakeMeshBuffers::of(mesh.vertex_buffer)->bytes, recipe.vertices);
         EXPECT_EQ(FakeMeshBuffers::of(mesh.index_buffer)->bytes.size(), 72u);
     }
     EXPECT_EQ(buffers.live_count(), 0u);
@@ -92,7 +92,7 @@ TEST(Mesh, ARefusedRecordLeavesTheMeshAsItWas) {
     ASSERT_TRUE(mesh.read(good_stream));
     const u8* vertices = mesh.vertices;
 
-    content::MeshSpec bad = content::make_box_mesh(0);
+    content::MeshRecipe bad = content::make_box_mesh(0);
     bad.indices[7] = 24;
     std::vector<u8> bad_index = mesh_bytes(bad);
     std::vector<u8> truncated = mesh_bytes(content::make_box_mesh(0));
@@ -134,8 +134,8 @@ TEST(Mesh, ShareFromEmptyChangesNothingAndFromLoadedReleasesFirst) {
 
 TEST(Mesh, DeviceLossAndResetRebuildTheOwnerAndItsSharers) {
     FakeMeshBuffers buffers;
-    content::MeshSpec spec = content::make_box_mesh(100);
-    std::vector<u8> bytes = mesh_bytes(spec);
+    content::MeshRecipe recipe = content::make_box_mesh(100);
+    std::vector<u8> bytes = mesh_bytes(recipe);
     BytesStream stream(bytes);
     Mesh owner, copy;
     ASSERT_TRUE(owner.read(stream));
@@ -150,7 +150,7 @@ TEST(Mesh, DeviceLossAndResetRebuildTheOwnerAndItsSharers) {
     owner.restore_buffers();
     copy.restore_buffers();
     ASSERT_TRUE(buffers.is_live(owner.vertex_buffer));
-    EXPECT_EQ(FakeMeshBuffers::of(owner.vertex_buffer)->bytes, spec.vertices);
+    EXPECT_EQ(FakeMeshBuffers::of(owner.vertex_buffer)->bytes, recipe.vertices);
     EXPECT_EQ(copy.vertex_buffer, owner.vertex_buffer);
     EXPECT_EQ(copy.index_buffer, owner.index_buffer);
 }

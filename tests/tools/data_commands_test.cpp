@@ -8,9 +8,11 @@
 
 namespace {
 
-const std::string folder = std::string(KORVAN_TEST_OUTPUT) + "/data-commands";
+// Each test writes its own samples: ctest runs them at the same time.
+std::string samples_folder(const char* test) { return std::string(KORVAN_TEST_OUTPUT) + "/data-commands-" + test; }
 
 TEST(KorvanData, ChecksTheValidSamplesAndPrintsWhatItRead) {
+    const std::string folder = samples_folder("valid");
     std::ostringstream out, errors;
     ASSERT_EQ(run_data_command({"samples", folder}, out, errors), 0) << errors.str();
     std::vector<std::string> paths;
@@ -30,6 +32,7 @@ TEST(KorvanData, ChecksTheValidSamplesAndPrintsWhatItRead) {
 }
 
 TEST(KorvanData, RefusesEachMalformedSampleWithItsReason) {
+    const std::string folder = samples_folder("malformed");
     std::ostringstream out, errors;
     ASSERT_EQ(run_data_command({"samples", folder}, out, errors), 0) << errors.str();
     for (const content::SampleFile& file : content::malformed_scene_samples()) {

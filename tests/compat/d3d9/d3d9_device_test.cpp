@@ -5,7 +5,11 @@ TEST_F(DeviceTest, TopOfClipSpaceIsRowZeroAndClockwiseTrianglesAreFront) {
     device->SetRenderState(D3DRS_LIGHTING, FALSE);  // default cull mode: counter-clockwise culled
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
     quad(-1, 0, 1, 1, 0xFFFF0000);  // upper half, red, clockwise on screen
+    // Pixel centres on the quad's top and left edges belong to it, as Direct3D fills.
     EXPECT_EQ(pixel(10, 0), 0xFFFF0000u);
+    EXPECT_EQ(pixel(0, 10), 0xFFFF0000u);
+    EXPECT_EQ(pixel(kSize - 1, 31), 0xFFFF0000u);
+    EXPECT_EQ(pixel(10, 32), 0xFF000000u);
     EXPECT_EQ(pixel(10, kSize - 1), 0xFF000000u);
     // The same quad wound the other way is culled.
     Vertex v[4] = {{-1, 0, .5f, 0xFF00FF00, 0, 0}, {1, 0, .5f, 0xFF00FF00, 0, 0}, {-1, 1, .5f, 0xFF00FF00, 0, 0},
