@@ -440,7 +440,9 @@ void draw_particle_kind_1002(ObjectPart* part, f32 dt) {
     u32 D = 10000000;
     for (u32 j = 0; j < 7; ++j, D /= 10) set_c(62 + j, static_cast<f32>((score % D) / (D / 10)) * 0.041015625f, 0, 0, 0);
     set_c(70, 1, 1, 1, alpha);
-    const f32 v = std::fmin(param_f32(s, 8) * 0.01f, 0.6f);
+    // A division, so that 60 units give exactly 0.6 (x 0.01 falls a hair short and would pulse the
+    // third slot instead of lighting it).
+    const f32 v = std::fmin(param_f32(s, 8) / 100.0f, 0.6f);
     const f32 filled = 5.0f * v;
     const i64 full = truncated(filled);
     for (u32 i = 0; i < 5; ++i) {
