@@ -1,6 +1,8 @@
 // The pilot profile, its setters and its pilot file.
 #include "game/pilot_profile.h"
 
+#include "platform/byte_order.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -30,29 +32,6 @@ constexpr u32 kCopilotNameOffset = 380;
 constexpr u32 kPilotControlsOffset = 756;
 constexpr u32 kCopilotControlsOffset = 872;
 
-// Little-endian words at a byte offset of a record.
-void put_u32(u8* at, u32 value) {
-    at[0] = static_cast<u8>(value);
-    at[1] = static_cast<u8>(value >> 8);
-    at[2] = static_cast<u8>(value >> 16);
-    at[3] = static_cast<u8>(value >> 24);
-}
-u32 get_u32(const u8* at) {
-    return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24;
-}
-void put_f32(u8* at, f32 value) {
-    u32 bits;
-    std::memcpy(&bits, &value, 4);
-    put_u32(at, bits);
-}
-f32 get_f32(const u8* at) {
-    u32 bits = get_u32(at);
-    f32 value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
-void put_i32(u8* at, i32 value) { put_u32(at, static_cast<u32>(value)); }
-i32 get_i32(const u8* at) { return static_cast<i32>(get_u32(at)); }
 
 void encode_text_field(const TextField& field, u8* at) {
     std::memcpy(at, field.text, 256);

@@ -1,6 +1,8 @@
 // The high-score tables, the order of their rows and their scrambled files.
 #include "game/score_table.h"
 
+#include "platform/byte_order.h"
+
 #include <cstring>
 
 #include "compat/crt/rand.h"
@@ -12,24 +14,6 @@ constexpr u32 kValidPosition = kScoreEntryBytes;
 constexpr u32 kRecordBytes = kScoreValuePositions * 3;
 
 u8 rotate_left(u8 v, int n) { return static_cast<u8>(v << n | v >> (8 - n)); }
-
-void put_u32(u8* at, u32 value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<u8>(value >> (8 * i));
-}
-u32 get_u32(const u8* at) {
-    return u32(at[0]) | u32(at[1]) << 8 | u32(at[2]) << 16 | u32(at[3]) << 24;
-}
-void put_f32(u8* at, f32 value) {
-    u32 bits;
-    std::memcpy(&bits, &value, 4);
-    put_u32(at, bits);
-}
-f32 get_f32(const u8* at) {
-    const u32 bits = get_u32(at);
-    f32 value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
 
 void terminate_names(ScoreEntry* entry) {
     entry->pilot_name[31] = 0;

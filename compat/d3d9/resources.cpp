@@ -170,6 +170,7 @@ Surface::~Surface() { release_gl(); }
 
 void Surface::release_gl() {
     if (kind_ == Kind::TextureLevel) return;  // the container owns the GL texture
+    if (device_ && (gl_texture_ || gl_renderbuffer_)) device_->forget_resource(this);
     if (gl_texture_) G(glDeleteTextures)(1, &gl_texture_);
     if (gl_renderbuffer_) G(glDeleteRenderbuffers)(1, &gl_renderbuffer_);
     gl_texture_ = gl_renderbuffer_ = 0;

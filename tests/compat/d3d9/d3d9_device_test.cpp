@@ -277,8 +277,14 @@ TEST_F(DeviceTest, ResetRestoresDirect3DDefaults) {
     EXPECT_EQ(vp.Width, 32u);
     EXPECT_EQ(vp.Height, 48u);
     EXPECT_EQ(t->Release(), 0u);  // the reset let go of the bound texture
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.f, 0);
-    EXPECT_EQ(read().size(), 32u * 48u);
+    // The new back buffer is drawn into at its new size.
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF123456, 1.f, 0);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    quad(-1, -1, 0, 1, 0xFFFF0000);
+    std::vector<DWORD> img = read();
+    ASSERT_EQ(img.size(), 32u * 48u);
+    EXPECT_EQ(img[40 * 32 + 2], 0xFFFF0000u);
+    EXPECT_EQ(img[40 * 32 + 30], 0xFF123456u);
 }
 
 TEST_F(DeviceTest, BadCallsAndEmptyDraws) {

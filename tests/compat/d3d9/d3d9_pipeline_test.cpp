@@ -291,3 +291,26 @@ TEST_F(DeviceTest, ShadersShareTheConstantFilesAndPixelModelsClampAsTheirs) {
     p1->Release();
     p2->Release();
 }
+
+TEST_F(DeviceTest, LitColourSaturatesBeforeThePixelStages) {
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DMATERIAL9 m{};
+    m.Diffuse = {1.f, 1.f, 1.f, 1.f};
+    device->SetMaterial(&m);
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = {4.f, 4.f, 4.f, 1.f};
+    l.Direction = {0, 0, 1};
+    device->SetLight(0, &l);
+    device->LightEnable(0, TRUE);
+    device->SetRenderState(D3DRS_TEXTUREFACTOR, 0xFF808080);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    struct V {
+        float x, y, z, nx, ny, nz;
+    } v[4] = {{-1, 1, .5f, 0, 0, -1}, {1, 1, .5f, 0, 0, -1}, {-1, -1, .5f, 0, 0, -1}, {1, -1, .5f, 0, 0, -1}};
+    device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(V));
+    expect_near(unpack(pixel(20, 20)), {128, 128, 128, -1}, 2, "saturated 4.0 times 0.5");
+}
