@@ -220,6 +220,8 @@ void draw_particle_kind_1(ObjectPart* part, f32 dt) {
     if (quads == 0) return;
     const u32 features = s.shader_features & 127;
     ensure_kind1_shader(features);
+    // A key without code (kind 1: bit 6 without bit 3) or a refused creation draws nothing.
+    if (!kind1_shaders[features]) return;
     const u32 cull = begin_special(s, {true, true, false, kind1_declarations[s.declaration_index & 31], kind1_shaders[features]});
     upload_emitter_constants(s, 252, true, 1012);
     const f32 A = atlas_count(s, 1016), B = atlas_count(s, 1020);
@@ -265,6 +267,8 @@ void draw_particle_kind_2(ObjectPart* part, f32 dt) {
     if (quads == 0) return;
     const u32 features = s.shader_features & 127;
     ensure_kind2_shader(features);
+    // A key without code (kind 1: bit 6 without bit 3) or a refused creation draws nothing.
+    if (!kind2_shaders[features]) return;
     const u32 cull = begin_special(s, {true, true, false, kind2_declarations[s.declaration_index & 63], kind2_shaders[features]});
     upload_emitter_constants(s, 216, false, 868);
     upload_sprite_lights(part);
@@ -279,6 +283,8 @@ void draw_particle_kind_3(ObjectPart* part, f32 dt) {
     if (s.shape_repeat == 0 || s.shape_vertex_count == 0 || s.shape_index_count == 0) return;
     const u32 features = s.shader_features & 127;
     ensure_kind3_shader(features);
+    // A key without code (kind 1: bit 6 without bit 3) or a refused creation draws nothing.
+    if (!kind3_shaders[features]) return;
     const u32 cull = begin_special(s, {true, true, true, kind3_declarations[s.declaration_index & 63], kind3_shaders[features]});
     upload_emitter_constants(s, 216, false, 868);
     upload_sprite_lights(part);
@@ -296,6 +302,7 @@ void draw_particle_kind_4(ObjectPart* part, f32 dt) {
     const u32 quads = live_quads(s, s.active_count);
     if (quads == 0) return;
     ensure_kind4_shader();
+    if (!single_shader(0)) return;
     const u32 cull = begin_special(s, {true, true, false, single_particle_declarations[0], single_shader(0)});
     set_c(55, s.elapsed, 0, 99, 1);
     set_c(56, s.emitter_vector.x, s.emitter_vector.y, s.emitter_vector.z, 1);
@@ -309,6 +316,7 @@ void draw_particle_kind_5(ObjectPart* part, f32 dt) {
     const u32 quads = live_quads(s, s.active_count);
     if (quads == 0) return;
     ensure_kind5_shader();
+    if (!single_shader(1)) return;
     const u32 cull = begin_special(s, {false, true, false, single_particle_declarations[1], single_shader(1)});
     f32 period = param_f32(s, 0);
     if (!(period > 0.0f) || !std::isfinite(period)) period = 1.0f;
@@ -332,6 +340,7 @@ void draw_particle_kind_6(ObjectPart* part, f32 dt) {
     const u32 active = live_quads(s, s.active_count);
     if (active == 0) return;
     ensure_kind6_shader();
+    if (!single_shader(2)) return;
     const bool two_frames = param_u32(s, 128) != 0;
     const u32 cull = begin_special(s, {param_u32(s, 808) != 0, true, false, single_particle_declarations[2], single_shader(2)});
     const f32 T = s.elapsed;
@@ -398,6 +407,7 @@ void draw_particle_kind_6(ObjectPart* part, f32 dt) {
 void draw_particle_kind_1000(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
     ensure_kind1000_shader();
+    if (!single_shader(3)) return;
     const u32 cull = begin_special(s, {false, true, false, single_particle_declarations[3], single_shader(3)});
     set_c(55, s.elapsed, 0, 0, 0);
     set_c(56, param_f32(s, 4), 0, param_f32(s, 8), 0);
@@ -416,6 +426,7 @@ void draw_particle_kind_1001(ObjectPart* part, f32 dt) {
         return;
     }
     ensure_kind1001_shader();
+    if (!single_shader(4)) return;
     const u32 cull = begin_special(s, {false, true, false, single_particle_declarations[4], single_shader(4)});
     set_c(55, s.elapsed, 0, 0, 0);
     set_c(68, -4, 4, 0, 0);
@@ -428,6 +439,7 @@ void draw_particle_kind_1001(ObjectPart* part, f32 dt) {
 void draw_particle_kind_1002(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
     ensure_kind1002_shader();
+    if (!single_shader(5)) return;
     const u32 cull = begin_special(s, {true, true, false, single_particle_declarations[5], single_shader(5)});
     set_z_enable(false);
     set_z_write_enable(false);
@@ -488,6 +500,7 @@ void draw_particle_kind_1003(ObjectPart* part, f32 dt) {
         return;
     }
     ensure_kind1003_shader();
+    if (!single_shader(6)) return;
     const u32 cull = begin_special(s, {false, false, false, single_particle_declarations[6], single_shader(6)});
     set_c(55, s.elapsed, param_f32(s, 4), 3.5f, 0);
     const u32 first[4] = {param_u32(s, 24), param_u32(s, 24), param_u32(s, 24), param_u32(s, 24)};
@@ -508,6 +521,7 @@ void draw_particle_kind_1004(ObjectPart* part, f32 dt) {
         return;
     }
     ensure_kind1004_shader();
+    if (!single_shader(7)) return;
     const u32 cull = begin_special(s, {false, true, false, single_particle_declarations[7], single_shader(7)});
     set_c(55, s.elapsed, 0, 3.5f, 0);
     s.elapsed += dt;
@@ -533,6 +547,7 @@ void draw_particle_kind_1005(ObjectPart* part, f32 dt) {
         return;
     }
     ensure_kind1005_shader();
+    if (!single_shader(8)) return;
     const u32 cull = begin_special(s, {false, false, false, single_particle_declarations[8], single_shader(8)});
     set_c(55, s.elapsed, 0, 3.5f, 0);
     set_world_identity_plus_offset();

@@ -174,6 +174,27 @@ TEST_F(SpecialPartsTest, ClocksEarlyReturnsAndBlendRules) {
     ground.draw(0.5f);
     EXPECT_FLOAT_EQ(ground.system->elapsed, 1.0f);
 
+    // Kind 1 with blend type 2 splits the frames at K: alpha first, then additive above K.
+    Special sprites(1, 10, [](ParticleSystem& s) {
+        put_f32(s, 0, 1.0f);
+        put_u32(s, 1024, 2);
+        put_u32(s, 1028, 5);
+    });
+    sprites.system->elapsed = 0.75f;
+    sprites.draw(0.25f);
+    EXPECT_EQ(current_blend_mode, BLEND_ADD);
+    EXPECT_EQ(constant(55), (std::array<f32, 4>{0.75f, 5, 99, 1}));
+    EXPECT_FLOAT_EQ(sprites.system->elapsed, 1.0f);
+
+    // Kind 1004: the draw removes the puffs that have run their life.
+    Special puffs(1004, 4, [](ParticleSystem&) {});
+    const Vec3 at{0, 0, 0}, up{0, 1, 0};
+    const f32 size[2] = {0.1f, 0.1f};
+    puffs.system->emit_puff(&at, &up, size, 0.0f, 0.5f, nullptr, 0);
+    puffs.system->emit_puff(&at, &up, size, 0.0f, 5.0f, nullptr, 0);
+    puffs.draw(0.6f);
+    EXPECT_EQ(puffs.system->active_count, 1u);
+
     // Kind 6: a partial draw consumes its fraction.
     Special beam(6, 10, [](ParticleSystem& s) {
         put_u32(s, 132, 1);
