@@ -123,6 +123,25 @@ std::vector<Case> cases() {
                    },
                    false, Rect{0.25f, 0.35f, -0.1f, 0.1f}, std::nullopt, std::nullopt});
 
+    // Wobble along the flight path: flying along +z, the sideways term X lands on -x.
+    out.push_back({"kind 1 wobble along the path", 1, 8 | 64, kind1_vertex(0.25f, {1, 1}),
+                   [=](f32 (&c)[96][4]) {
+                       kind1_constants(0, 99)(c);
+                       set4(c, 60, 0, 0, 0.4f, 0);
+                       set4(c, 64, 0, 0, 0, 0);
+                       set4(c, 76, 0.1f, 0, 0, 2 * PI);
+                       set4(c, 84, 0, 0, 0, 1);
+                   },
+                   false, Rect{-0.2f, 0.0f, 0.05f, 0.15f}, std::nullopt, std::nullopt});
+    // Per-particle vectors A (NORMAL0) and B (TEXCOORD3) instead of the records' constants.
+    out.push_back({"kind 1 own vectors", 1, 2 | 4, kind1_vertex(0.25f, {0.4f, 0, 0.8f, 0.8f, 0, -1.6f}),
+                   [=](f32 (&c)[96][4]) {
+                       kind1_constants(0, 99)(c);
+                       set4(c, 60, 9, 9, 9, 0);
+                       set4(c, 64, 9, 9, 9, 0);
+                   },
+                   false, kind1_rect, std::nullopt, std::nullopt});
+
     // Kind 2 at (0.3, 0, 0.2), lit by ambient, sun and one point light: 0.6, 0.4, 0.2.
     const auto kind2_vertex = [](std::vector<f32> extra) {
         return quad([=](f32 sx, f32 sy, u32) {
@@ -155,6 +174,12 @@ std::vector<Case> cases() {
     };
     out.push_back({"kind 3 lit", 3, 0, kind3_vertex(1), kind3_constants, false, Rect{-0.1f, 0.3f, -0.1f, 0.1f},
                    Colour{0.6f, 0.4f, 0.2f, 0.8f}, std::nullopt});
+    // A half turn about x at rate 2 pi (t = 0.5): the square flips in z, the normal points down.
+    out.push_back({"kind 3 spun about x", 3, 8,
+                   quad([](f32 sx, f32 sy, u32) {
+                       return std::vector<f32>{0.5f, 0, 0, 0.5f, 0.5f, 0.1f * sx, 0, 0.05f * sy + 0.05f, 0, 1, 0, 2 * PI};
+                   }),
+                   kind3_constants, false, Rect{-0.1f, 0.3f, -0.2f, 0.0f}, Colour{0.1f, 0.1f, 0.1f, 0.8f}, std::nullopt});
     out.push_back({"kind 3 facing down is not turned", 3, 0, kind3_vertex(-1), kind3_constants, false,
                    Rect{-0.1f, 0.3f, -0.1f, 0.1f}, Colour{0.1f, 0.1f, 0.1f, 0.8f}, std::nullopt});
 
