@@ -270,7 +270,9 @@ TEST_F(ParticleGenerators, StreaksAndGroundSprites) {
         ASSERT_LE(H, 6.0f);
         EXPECT_NEAR(H, (2.2f - std::fmax(std::fabs(x), std::fabs(z))) * 2.7272727f, 1e-4f);
         EXPECT_NEAR(at(v, s, 4 * q + 1, 4) - at(v, s, 4 * q, 4), 0.16f, 1e-5f);
-        if (H > 0) EXPECT_NEAR(at(v, s, 4 * q, 1), 3.0f / H, 1e-3f);
+        if (H > 0) {
+            EXPECT_NEAR(at(v, s, 4 * q, 1), 3.0f / H, 1e-3f);
+        }
     }
 
     content::ParticleRecordRecipe g = content::minimal_particle_record(1005);
