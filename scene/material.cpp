@@ -34,11 +34,14 @@ MaterialBlock make_default_block() {
     return block;
 }
 
-const MaterialBlock default_block = make_default_block();
-
 }  // namespace
 
-const MaterialBlock& default_material_block() { return default_block; }
+// Made at first use: program-wide materials (the renderer's default one) are built during
+// static construction, in any order.
+const MaterialBlock& default_material_block() {
+    static const MaterialBlock block = make_default_block();
+    return block;
+}
 
 Material::Material() {
     std::memset(name.text, 0, sizeof name.text);
@@ -48,7 +51,7 @@ Material::Material() {
 
 void Material::reset() {
     render_flags = 8;  // shading model 1
-    block = default_block;
+    block = default_material_block();
     for (u32 s = 0; s < MATERIAL_STAGES; ++s) {
         linear_filter[s] = 1;
         clamp[s] = 0;

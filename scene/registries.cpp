@@ -2,7 +2,7 @@
 
 #include <memory>
 #include <new>
-#include <vector>
+#include <utility>
 
 #include "platform/text.h"
 #include "render/texture_registry.h"
@@ -11,12 +11,13 @@
 
 namespace {
 
+// The first record whose name equals `name` without regard to case.
 template <typename Record>
-Record* find_record(PointerList& records, const char* name, const ResourceName& (*name_of)(const Record&)) {
+Record* find_record(PointerList& records, const char* name) {
     records.rewind();
     while (void* value = records.get_next()) {
         Record* record = static_cast<Record*>(value);
-        if (name_of(*record).equals(name)) return record;
+        if (record->name.equals(name)) return record;
     }
     return nullptr;
 }
@@ -35,8 +36,10 @@ void record_name_of(const char* path, char (&title)[40]) {
     parse_quality_suffix(title);
 }
 
-template <typename Registry>
-auto load_record_file(Registry& registry, const char* path) -> decltype(registry.find(path)) {
+// The whole file, handed to the registry's parse under the file's name.
+template <typename Parse>
+auto load_record_file(const char* path, Parse parse) -> decltype(parse(std::declval<Stream&>(), path)) {
+    clear_scene_read_failure();
     char title[40];
     record_name_of(path, title);
     MemoryFile file;
@@ -44,12 +47,8 @@ auto load_record_file(Registry& registry, const char* path) -> decltype(registry
         set_scene_read_failure("cannot read the file");
         return nullptr;
     }
-    return registry.parse(file, title);
+    return parse(file, title);
 }
-
-const ResourceName& material_name(const Material& material) { return material.name; }
-const ResourceName& particle_name(const ParticleSystem& system) { return system.name; }
-const ResourceName& object_name(const SceneObject& object) { return object.name; }
 
 // The texture handle of a name, or 0; the registry lower-cases the text it is given.
 TextureId resolve_texture(TextureRegistry& textures, const char* name) {
@@ -69,11 +68,10 @@ MaterialRegistry::~MaterialRegistry() { clear(); }
 
 void MaterialRegistry::clear() { delete_records<Material>(records); }
 
-Material* MaterialRegistry::find(const char* name) { return find_record<Material>(records, name, material_name); }
+Material* MaterialRegistry::find(const char* name) { return find_record<Material>(records, name); }
 
 Material* MaterialRegistry::load_file(const char* path) {
-    clear_scene_read_failure();
-    return load_record_file(*this, path);
+    return load_record_file(path, [this](Stream& stream, const char* name) { return parse(stream, name); });
 }
 
 Material* MaterialRegistry::parse(Stream& stream, const char* name) {
@@ -117,12 +115,11 @@ ParticleSystemRegistry::~ParticleSystemRegistry() { clear(); }
 void ParticleSystemRegistry::clear() { delete_records<ParticleSystem>(records); }
 
 ParticleSystem* ParticleSystemRegistry::find(const char* name) {
-    return find_record<ParticleSystem>(records, name, particle_name);
+    return find_record<ParticleSystem>(records, name);
 }
 
 ParticleSystem* ParticleSystemRegistry::load_file(const char* path) {
-    clear_scene_read_failure();
-    return load_record_file(*this, path);
+    return load_record_file(path, [this](Stream& stream, const char* name) { return parse(stream, name); });
 }
 
 ParticleSystem* ParticleSystemRegistry::parse(Stream& stream, const char* name) {
@@ -189,18 +186,10 @@ ObjectRegistry::~ObjectRegistry() { clear(); }
 
 void ObjectRegistry::clear() { delete_records<SceneObject>(records); }
 
-SceneObject* ObjectRegistry::find(const char* name) { return find_record<SceneObject>(records, name, object_name); }
+SceneObject* ObjectRegistry::find(const char* name) { return find_record<SceneObject>(records, name); }
 
 SceneObject* ObjectRegistry::load_file(const char* path) {
-    clear_scene_read_failure();
-    char title[40];
-    record_name_of(path, title);
-    MemoryFile file;
-    if (!file.load(path)) {
-        set_scene_read_failure("cannot read the file");
-        return nullptr;
-    }
-    return parse_object(file, title);
+    return load_record_file(path, [this](Stream& stream, const char* name) { return parse_object(stream, name); });
 }
 
 SceneObject* ObjectRegistry::parse_object(Stream& stream, const char* name) {
