@@ -218,6 +218,47 @@ TEST_F(PartRendererTest, FixedFunctionReflectionFollowsTheEyeLitOrNot) {
     }
 }
 
+TEST_F(PartRendererTest, StaticLayoutsLightInFixedFunctionMorphLayoutsInTheShader) {
+    Material material = make_material(3, L | S);
+    material.block.diffuse = 0x000080FF;  // bytes red 255, green 128
+    material.block.specular_power = 12.0f;
+    lights(1);
+    {
+        ObjectPart& part = box(0)->parts[0];
+        part.material = &material;
+        part.block = material.block;
+        RecordingDevice recording;
+        draw_part(&part, 0.0f);
+        part.material = nullptr;
+        ASSERT_EQ(recording.draws.size(), 1u);
+        const RecordedDraw& d = recording.draws[0];
+        EXPECT_EQ(d.rs(D3DRS_LIGHTING), 1u);
+        EXPECT_EQ(d.rs(D3DRS_SPECULARENABLE), 1u);
+        EXPECT_EQ(d.rs(D3DRS_LOCALVIEWER), 1u);
+        D3DMATERIAL9 m;
+        recording.inner->GetMaterial(&m);
+        EXPECT_FLOAT_EQ(m.Diffuse.r, 1.0f);
+        EXPECT_FLOAT_EQ(m.Diffuse.g, 128 * 0.003921569f);
+        EXPECT_EQ(m.Power, 12.0f);
+    }
+    {
+        ObjectPart& part = box(100)->parts[0];
+        part.material = &material;
+        part.block = material.block;
+        part.morph_weights[0] = 0.25f;
+        RecordingDevice recording;
+        draw_part(&part, 0.0f);
+        part.material = nullptr;
+        ASSERT_EQ(recording.draws.size(), 1u);
+        const RecordedDraw& d = recording.draws[0];
+        EXPECT_EQ(d.rs(D3DRS_LOCALVIEWER), 0u);
+        EXPECT_EQ(d.vs[VS_SPECULAR_POWER][3], 12.0f);
+        EXPECT_EQ(d.vs[VS_MORPH_WEIGHTS][0], 0.25f);
+        EXPECT_EQ(d.tss(0, D3DTSS_TEXTURETRANSFORMFLAGS), static_cast<DWORD>(D3DTTFF_DISABLE));
+        EXPECT_EQ(d.vs[VS_TEXTURE_TRANSFORMS][0], 1.0f);  // the base texture's transform, transposed
+    }
+}
+
 TEST_F(PartRendererTest, PlainPathsSetTheirStagesAndTransforms) {
     SceneObject* object = box(0);
     ObjectPart& part = object->parts[0];
