@@ -66,7 +66,7 @@ void set_samplers(u32 filter, u32 address) {
 }
 
 void set_target(IDirect3DTexture9* texture, IDirect3DSurface9** out) {
-    if (FAILED(texture->GetSurfaceLevel(0, out)) || !*out) throw WaterFailure{"Impossivel obter superficie."};
+    if (!texture || FAILED(texture->GetSurfaceLevel(0, out)) || !*out) throw WaterFailure{"Impossivel obter superficie."};
     if (FAILED(d3d_device->SetRenderTarget(0, *out))) throw WaterFailure{"Impossivel alterar render target."};
 }
 

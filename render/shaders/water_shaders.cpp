@@ -76,11 +76,11 @@ void main() {
 }
 )glsl";
 
-// -0.23 x 4 = -0.92 per unit of slope.
+// The shifts are scaled by four once more: -0.23 x 4 = -0.92 per unit of slope.
 const char* const dudv_ps = R"glsl(
 void main() {
     vec3 s = slopes();
-    oC0 = vec4(c[2].x + c[4].x * s.x * s.z, c[2].y + c[5].y * s.y * s.z, c[2].z, s.z);
+    oC0 = vec4(c[2].x + 4.0 * c[4].x * s.x * s.z, c[2].y + 4.0 * c[5].y * s.y * s.z, c[2].z, s.z);
 }
 )glsl";
 
@@ -100,7 +100,7 @@ vec3 tangent_space(vec3 v) { return vec3(dot(Tr, v), dot(Bt, v), dot(Nr, v)); }
 vec3 light_dir(int i) { return i == 0 ? -c[28].xyz : normalize(c[28 + i].xyz - Pw); }
 vec3 light_t(int i) { return tangent_space(light_dir(i)); }
 vec3 half_t(int i) { return tangent_space(normalize(light_dir(i) - c[26].xyz)); }
-vec4 packed(vec3 v) { return vec4(v * 0.5 + 0.5, 1.0); }
+vec4 biased(vec3 v) { return vec4(v * 0.5 + 0.5, 1.0); }
 vec2 uv() { return TEXCOORD0.xy; }
 // The floor's rows: u' = c8 . (du, dv, u, 1), v' = c9 . (du, dv, v, 1).
 vec4 floor_row_u() { return vec4(c[8].x, c[8].y, c[8].z * TEXCOORD0.x + c[8].w, 0.0); }
@@ -137,10 +137,10 @@ void main() {
     oT1 = floor_row_u();
     oT2 = floor_row_v();
 #if LIGHTS <= 2
-    oD0 = packed(light_t(0));
+    oD0 = biased(light_t(0));
 #endif
 #if LIGHTS == 2
-    oD1 = packed(light_t(1));
+    oD1 = biased(light_t(1));
 #endif
 }
 )glsl";
@@ -197,7 +197,7 @@ void main() {
         if (i == 0) { oT1 = vec4(L, 1.0); oT5 = vec4(H, 1.0); }
         if (i == 1) { oT2 = vec4(L, 1.0); oT6 = vec4(H, 1.0); }
         if (i == 2) { oT3 = vec4(L, 1.0); oT7 = vec4(H, 1.0); }
-        if (i == 3) { oT4 = vec4(L, 1.0); oD0 = packed(H); }
+        if (i == 3) { oT4 = vec4(L, 1.0); oD0 = biased(H); }
     }
 }
 )glsl";
@@ -242,8 +242,8 @@ void main() {
         vec3 L = light_t(i), H = half_t(i);
         if (i == 0) { oT2 = vec4(L, 1.0); oT6 = vec4(H, 1.0); }
         if (i == 1) { oT3 = vec4(L, 1.0); oT7 = vec4(H, 1.0); }
-        if (i == 2) { oT4 = vec4(L, 1.0); oD0 = packed(H); }
-        if (i == 3) { oT5 = vec4(L, 1.0); oD1 = packed(H); }
+        if (i == 2) { oT4 = vec4(L, 1.0); oD0 = biased(H); }
+        if (i == 3) { oT5 = vec4(L, 1.0); oD1 = biased(H); }
     }
 }
 )glsl";
