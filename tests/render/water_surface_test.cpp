@@ -21,6 +21,8 @@ RenderTarget reflection_target;
 namespace {
 
 u32 floor_pixel(u32 x, u32 y) { return 0xFF000000u | ((x * 16) << 16) | ((y * 16) << 8) | 0x60; }
+// The animated sea's alpha brightens it.
+u32 frame_pixel(u32 x, u32 y) { return 0x18000000u | (0x20 + x * 4) << 16 | (0x50 + y * 6) << 8 | 0xA0; }
 u32 sky_pixel(u32, u32 y) { return 0xFF000000u | (0x40 + y * 8) << 8 | 0xE0; }
 
 TextureId load(const std::vector<u8>& file) {
@@ -88,7 +90,8 @@ protected:
         ASSERT_TRUE(create());
         floor_id = load(make_tga(16, 16, floor_pixel));
         sky_id = load(make_tga(16, 16, sky_pixel));
-        for (u32 k = 0; k < WATER_FRAME_COUNT; ++k) frame_ids[k] = floor_id;
+        const TextureId frame_id = load(make_tga(16, 16, frame_pixel));
+        for (u32 k = 0; k < WATER_FRAME_COUNT; ++k) frame_ids[k] = frame_id;
         water_surface.sim_a = 0.25f;
         water_surface.sim_b = 0.5f;
         water_surface.sim_c = 0.17f;
@@ -390,6 +393,22 @@ TEST_F(WaterTest, SeaIsDrawnAtEveryQuality) {
         centre[q] = frame.rgb(64, 60);
         EXPECT_NE(centre[q], 0x200010u) << "the sea covers the middle of the view";
         EXPECT_EQ(frame.rgb(64, 2), 0x200010u) << "the sky above the horizon stays clear";
+        if (q == 3) {
+            // Three and four lights add the diffuse and specular passes.
+            for (int lights = 3; lights <= 4; ++lights) {
+                set_light_params(lights - 1, -0.8f, 1.0f, 2.0f * lights - 4.0f, 0.2f, 0.5f, 0.3f, 1.0f);
+                light_table[lights - 1].enabled = 1;
+                d3d_device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF200010, 1.0f, 0);
+                d3d_device->BeginScene();
+                water_surface.draw();
+                d3d_device->EndScene();
+                const std::string lit = name + "_lights_" + std::to_string(lights);
+                const FrameCapture more = capture_surface(surface, lit.c_str());
+                EXPECT_NE(more.rgb(64, 60), 0x200010u);
+                EXPECT_NE(more.rgb(64, 60), centre[3]);
+            }
+            light_table[2].enabled = light_table[3].enabled = 0;
+        }
     }
     EXPECT_EQ(centre[1], centre[2]);  // the same animated sea
     EXPECT_NE(centre[3], centre[1]);
