@@ -30,7 +30,7 @@ struct WaterDropQuad {
 class WaterSurface {
 public:
     WaterSurface();
-    ~WaterSurface();
+    ~WaterSurface();  // the device objects are gone by then: shutdown_device releases them
     WaterSurface(const WaterSurface&) = delete;
     WaterSurface& operator=(const WaterSurface&) = delete;
 

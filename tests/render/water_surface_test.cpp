@@ -135,6 +135,31 @@ TEST_F(WaterTest, CreationFollowsTheEffectiveQuality) {
     EXPECT_EQ(water_surface.created_quality, 1u);
 }
 
+TEST_F(WaterTest, SimulationSizeFollowsTheViewport) {
+    struct Case {
+        u32 width, size;
+    };
+    IDirect3DSurface9* back = nullptr;
+    d3d_device->GetRenderTarget(0, &back);
+    for (Case c : {Case{320, 256}, Case{800, 512}, Case{1280, 1024}}) {
+        SCOPED_TRACE(c.width);
+        IDirect3DTexture9* texture = nullptr;
+        d3d_device->CreateTexture(c.width, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture,
+                                  nullptr);
+        IDirect3DSurface9* surface = nullptr;
+        texture->GetSurfaceLevel(0, &surface);
+        d3d_device->SetRenderTarget(0, surface);
+        EXPECT_TRUE(make(4));
+        EXPECT_EQ(water_surface.sim_width, c.size);
+        EXPECT_EQ(water_surface.sim_height, c.size);
+        water_surface.release();
+        d3d_device->SetRenderTarget(0, back);
+        surface->Release();
+        texture->Release();
+    }
+    back->Release();
+}
+
 TEST_F(WaterTest, RippleStepsFollowTheFormula) {
     ASSERT_TRUE(make(4));
     water_surface.drop_strength = 0.0f;  // rain of strength 0 changes nothing
