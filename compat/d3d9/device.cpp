@@ -1616,20 +1616,33 @@ HRESULT Device::GetVertexShader(IDirect3DVertexShader9** out) {
     return D3D_OK;
 }
 
-HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
-    D3D_CALL();
-    if (!data || start > UINT(kVsConstants) || count > UINT(kVsConstants) - start) return D3DERR_INVALIDCALL;
-    float* slot = vs_constants_ + start * 4;
+namespace {
+
+// The constant files: `count` registers of four floats from `start`, inside `capacity`.
+HRESULT store_constants(float* file, UINT capacity, UINT start, const float* data, UINT count, bool* dirty) {
+    if (!data || start > capacity || count > capacity - start) return D3DERR_INVALIDCALL;
+    float* slot = file + start * 4;
     if (std::memcmp(slot, data, count * 16) == 0) return D3D_OK;
     std::memcpy(slot, data, count * 16);
-    vs_constants_dirty_ = true;
+    *dirty = true;
     return D3D_OK;
 }
 
-HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
-    if (!data || start > UINT(kVsConstants) || count > UINT(kVsConstants) - start) return D3DERR_INVALIDCALL;
-    std::memcpy(data, vs_constants_ + start * 4, count * 16);
+HRESULT load_constants(const float* file, UINT capacity, UINT start, float* data, UINT count) {
+    if (!data || start > capacity || count > capacity - start) return D3DERR_INVALIDCALL;
+    std::memcpy(data, file + start * 4, count * 16);
     return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count) {
+    D3D_CALL();
+    return store_constants(vs_constants_, UINT(kVsConstants), start, data, count, &vs_constants_dirty_);
+}
+
+HRESULT Device::GetVertexShaderConstantF(UINT start, float* data, UINT count) {
+    return load_constants(vs_constants_, UINT(kVsConstants), start, data, count);
 }
 
 HRESULT Device::CreatePixelShader(const DWORD* function, IDirect3DPixelShader9** out) {
@@ -1665,18 +1678,11 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9** out) {
 
 HRESULT Device::SetPixelShaderConstantF(UINT start, const float* data, UINT count) {
     D3D_CALL();
-    if (!data || start > UINT(kPsConstants) || count > UINT(kPsConstants) - start) return D3DERR_INVALIDCALL;
-    float* slot = ps_constants_ + start * 4;
-    if (std::memcmp(slot, data, count * 16) == 0) return D3D_OK;
-    std::memcpy(slot, data, count * 16);
-    ps_constants_dirty_ = true;
-    return D3D_OK;
+    return store_constants(ps_constants_, UINT(kPsConstants), start, data, count, &ps_constants_dirty_);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT start, float* data, UINT count) {
-    if (!data || start > UINT(kPsConstants) || count > UINT(kPsConstants) - start) return D3DERR_INVALIDCALL;
-    std::memcpy(data, ps_constants_ + start * 4, count * 16);
-    return D3D_OK;
+    return load_constants(ps_constants_, UINT(kPsConstants), start, data, count);
 }
 
 }  // namespace d3d9
