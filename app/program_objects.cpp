@@ -7,11 +7,13 @@
 #include "platform/input_manager.h"
 #include "platform/main_window.h"
 #include "platform/sound_manager.h"
+#include "render/background_layers.h"
 #include "render/texture_registry.h"
 #include "scene/registries.h"
 
 // The screen loop's objects, in their order.
 TextureRegistry texture_registry;
+BackgroundLayers background_layers(&texture_registry);
 SoundManager sound_manager;
 MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);
