@@ -11,8 +11,8 @@
 #include "render/texture_registry.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
-#include "scene/sequence_registry.h"
 #include "scene/registries.h"
+#include "scene/sequence_registry.h"
 
 // The screen loop's objects, in their order.
 TextureRegistry texture_registry;
@@ -23,13 +23,13 @@ ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
 InputManager input_manager(&main_window);
 
-// Game: the pilot profile and the score tables for one and for two players.
-PilotProfile pilot_profile;
-ScoreTable score_tables[2];
-
-// The game screen: the two plug-in libraries, the level's sequences and the level, which keeps
-// the addresses of the objects it works with.
+// The game screen's objects: the two plug-in modules, the sequences and the level. (The seven
+// instance pools are static arrays of the scene: their slots need nothing of these objects.)
 PluginModule fc_module;
 PluginModule geral_module;
 SequenceRegistry sequence_registry;
 Level level(&object_registry, &fc_module, &sound_manager, &background_layers, &sequence_registry);
+
+// Game: the pilot profile and the score tables for one and for two players.
+PilotProfile pilot_profile;
+ScoreTable score_tables[2];

@@ -454,7 +454,7 @@ void unload_game_screen() {
     level_light_clock = 0.0f;
     clear_dynamic_lights();
     release_reflection();
-    release_water_surface();
+    release_water();
     level.clear();
     sequence_registry.clear();
     fc_module.unload();

@@ -1,9 +1,9 @@
 // What the game screen calls in other topics: the game's mechanics (the shared game state, the
-// guns, the camera, the collisions and the ship control), and, while they are being built, the
-// water, the reflection, the scores screen and the pilot photos. Each of those groups takes its
-// real header when that exists; until then it is declared here and
-// game/pending/game_services_pending.cpp stands in for it (doing nothing, or keeping the value
-// it is given), so that the game screen links and runs meanwhile.
+// guns, the camera, the collisions and the ship control), the water and the reflection, and,
+// while they are being built, the scores screen and the pilot photos. Each of those two takes
+// its real header when that exists; until then it is declared here and
+// game/pending/game_services_pending.cpp stands in for it (keeping the values it is given, or
+// loading nothing), so that the game screen links and runs meanwhile.
 #pragma once
 
 #include "platform/types.h"
@@ -18,20 +18,8 @@
 #include "game/ship_control.h"
 
 // ---- water and reflection ------------------------------------------------------------------
-#if __has_include("render/water_surface.h")
-#include "render/water_surface.h"
-#else
-#define KORVAN_PENDING_WATER_UPDATE 1
-void update_water_surface(f32 dt);
-void release_water_surface();
-#endif
-#if __has_include("render/reflection.h")
 #include "render/reflection.h"
-#else
-#define KORVAN_PENDING_REFLECTION_SETUP 1
-bool create_reflection(u32 sky_texture, u32 ripple_texture);
-void release_reflection();
-#endif
+#include "render/water_surface.h"
 
 // ---- scores screen and pilot photos --------------------------------------------------------
 #if __has_include("game/scores_screen.h")

@@ -41,7 +41,6 @@ struct Axis {
     f32* velocity;
     f32* mouse_speed;
     f32* coordinate;
-    f32 key_direction;  // +1: the coordinate grows with the positive binding in arcade mode
     bool negate_input;  // the forward axis reads the device values negated
 };
 
@@ -58,7 +57,7 @@ f32 move_axis(const Axis& axis, ShipInput* in, bool arcade, f32 dt) {
         if (positive) a = velocity > 0.0f ? -20.0f : -9.0f;
         else if (negative) a = velocity < 0.0f ? 20.0f : 9.0f;
         velocity = std::clamp(velocity + a * dt * 200.0f, -kMaxVelocity, kMaxVelocity);
-        if (!arcade) c -= dt * velocity * 0.002f * axis.key_direction;
+        if (!arcade) c -= dt * velocity * 0.002f;
         else if (positive) c += dt * kArcadeStep;
         else if (negative) c -= dt * kArcadeStep;
         return velocity * 0.0030664064f;
@@ -78,10 +77,10 @@ f32 move_axis(const Axis& axis, ShipInput* in, bool arcade, f32 dt) {
             else if (speed < 0.0f && speed > -9.0f) speed = std::min(0.0f, speed + 7.0f * dt);
         }
         speed = std::clamp(speed, -kMaxMouseSpeed, kMaxMouseSpeed);
-        const f32 step = dt * speed * 0.05f * axis.key_direction;
+        const f32 step = dt * speed * 0.05f;
         if (!arcade || in->mouse_active != 0.0f) c += step;
-        else if (speed > 0.0667f) c += dt * kMaxMouseSpeed * 0.05f * axis.key_direction;
-        else if (speed < -0.0667f) c -= dt * kMaxMouseSpeed * 0.05f * axis.key_direction;
+        else if (speed > 0.0667f) c += dt * kMaxMouseSpeed * 0.05f;
+        else if (speed < -0.0667f) c -= dt * kMaxMouseSpeed * 0.05f;
         return speed * -0.07666015625f;
     }
     case 2: {
@@ -92,7 +91,7 @@ f32 move_axis(const Axis& axis, ShipInput* in, bool arcade, f32 dt) {
         f32 a = velocity < 0.0f ? -2.0f * v : -v;
         if (v > -0.5f && v < 0.5f) a = braking(velocity, dt);
         velocity = std::clamp(velocity + a * dt * 200.0f, -kMaxVelocity, kMaxVelocity);
-        if (!arcade) c -= dt * velocity * 0.002f * axis.key_direction;
+        if (!arcade) c -= dt * velocity * 0.002f;
         else if (v > 0.5f) c += dt * kArcadeStep;
         else if (v < -0.5f) c -= dt * kArcadeStep;
         return velocity * 0.0030664064f;
@@ -241,15 +240,13 @@ void control_player_ship(ControlSet* controls, ShipInput* in, SceneObject* ship,
     }
 
     const bool arcade = pilot_profile.get_selected_ship(ship == main_ship) != 0;
-    const Axis sideways = {controls->x_kind,       controls->move_right,     controls->move_left,
-                           controls->move_left,    controls->move_right,     &controls->x_velocity,
-                           &controls->x_mouse_speed, &position[0],           1.0f,
-                           false};
+    const Axis sideways = {controls->x_kind,      controls->move_right,     controls->move_left,
+                           controls->move_left,   controls->move_right,     &controls->x_velocity,
+                           &controls->x_mouse_speed, &position[0],          false};
     roll = move_axis(sideways, in, arcade, dt);
-    const Axis forward = {controls->z_kind,        controls->move_forward,   controls->move_backward,
-                          controls->move_forward,  controls->move_backward,  &controls->z_velocity,
-                          &controls->z_mouse_speed, &position[2],            1.0f,
-                          true};
+    const Axis forward = {controls->z_kind,       controls->move_forward,   controls->move_backward,
+                          controls->move_forward, controls->move_backward,  &controls->z_velocity,
+                          &controls->z_mouse_speed, &position[2],           true};
     move_axis(forward, in, arcade, dt);
 
     const u32 codes[6] = {controls->frontal_gun, controls->advanced_gun, controls->special_gun,

@@ -2,15 +2,6 @@
 // drops out by itself once its real header exists.
 #include "game/game_services.h"
 
-#ifdef KORVAN_PENDING_WATER_UPDATE
-void update_water_surface(f32) {}
-void release_water_surface() {}
-#endif
-#ifdef KORVAN_PENDING_REFLECTION_SETUP
-bool create_reflection(u32, u32) { return false; }
-void release_reflection() {}
-#endif
-
 #ifdef KORVAN_PENDING_SCORES_SCREEN
 namespace {
 bool scores_from_game = false;

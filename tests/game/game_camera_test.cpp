@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "game/game_camera.h"
 #include "game/game_state.h"
@@ -159,9 +160,18 @@ TEST(BossBar, ShowsWhatRemainsThenFadesOut) {
     boss.state = OBJECT_ACTIVE;
     track_boss(&boss);
     boss.parts[0].hit_points = 150.0f, boss.parts[1].hit_points = 100.0f;
+    SceneObject panel;
+    panel.alloc_parts(1);
+    panel.parts[0].particle_system = new ParticleSystem;
+    hud_panel = &panel;
     update_boss_bar(0.1f);
+    hud_panel = nullptr;
     EXPECT_FLOAT_EQ(boss_percent, 25.0f);
     EXPECT_FLOAT_EQ(boss_bar_visibility, 0.05f);
+    f32 shown[2];
+    std::memcpy(shown, panel.parts[0].particle_system->params + 24, sizeof shown);
+    EXPECT_FLOAT_EQ(shown[0], 25.0f);
+    EXPECT_FLOAT_EQ(shown[1], 0.05f);
     for (int i = 0; i < 30; ++i) update_boss_bar(0.1f);
     EXPECT_EQ(boss_bar_visibility, 1.0f);
 

@@ -187,6 +187,11 @@ TEST_F(GunsTest, AHeldBeamWhoseSlotWasReusedIsLetGoWithoutTouchingTheNewObject) 
     EXPECT_EQ(reused->params[0].f, 7.0f);
 }
 
+TEST_F(GunsTest, AMissingGunBehaviourFailsTheBinding) {
+    object_registry.clear();
+    EXPECT_THROW(bind_player_guns(), int);
+}
+
 TEST_F(GunsTest, ControlsOfEveryKind) {
     ship_input.mouse_buttons[1] = 0x80;
     ship_input.joystick_buttons[31] = 0x80;
