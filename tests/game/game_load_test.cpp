@@ -186,6 +186,8 @@ TEST_F(GameLoadDeviceTest, QuitMessageEndsTheGameAndRecordsItsScore) {
     PostQuitMessage(0);
     run_game_screen();
     EXPECT_EQ(get_current_screen(), SCREEN_SCORES);
+    // After the game a focus loss pauses nothing.
+    EXPECT_EQ(main_window.on_focus_lost, nullptr);
     ScoreTable stored;
     ASSERT_TRUE(stored.load("pilotos/single.pqz"));
     EXPECT_EQ(stored.entries[0].score_1, 77u);
