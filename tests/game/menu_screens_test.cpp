@@ -87,7 +87,8 @@ u8 byte_setting(const char* name) {
 class MenuScreensTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root = fs::path(KORVAN_TEST_OUTPUT) / "menu_screens_test";
+        // One folder per process: the test runner starts each test as its own process, in parallel.
+        root = fs::path(KORVAN_TEST_OUTPUT) / "menu_screens_test" / std::to_string(getpid());
         fs::remove_all(root);
         fs::create_directories(root / "config");
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
@@ -98,7 +99,11 @@ protected:
         init_frame_timer();
         screen_frame_delta = counted_delta;
     }
-    static void TearDownTestSuite() { destroy_main_window(); }
+    static void TearDownTestSuite() {
+        destroy_main_window();
+        [[maybe_unused]] int back = chdir(KORVAN_TEST_OUTPUT);
+        fs::remove_all(root);
+    }
     void SetUp() override {
         fs::remove_all("Menus");
         fs::remove_all("pilotos");
@@ -400,7 +405,9 @@ TEST_F(MenuScreensTest, OnlyAHighlightedRowWithANameAndAScoreIsSubmitted) {
     ASSERT_TRUE(decode_score_code(url + std::strlen(url) - 202, true, &decoded));
     EXPECT_EQ(decoded.pilot_length, 31u);
     // Without a score site nothing is opened.
-    if (!*score_site_address()) EXPECT_FALSE(open_web_page(url));
+    if (!*score_site_address()) {
+        EXPECT_FALSE(open_web_page(url));
+    }
     set_scores_single_mode(false);  // the other table is empty
     EXPECT_EQ(highlighted_score_page_url(), nullptr);
     set_scores_single_mode(true);
