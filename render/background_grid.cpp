@@ -11,7 +11,7 @@
 IDirect3DIndexBuffer9* background_index_buffer = nullptr;
 IDirect3DVertexBuffer9* background_vertex_buffer = nullptr;
 BackgroundTextureSets background_textures = {};
-BackgroundMaterial background_material = {{0, 0, 0, 0, 0, 0}, {0x4C4C4C4Cu, 0xB2B2B2B2u, 0xFFFFFFFFu, 16.0f}, -0.75f};
+BackgroundMaterial background_material = {{0, 0, 0, 0, 0, 0}, 0x4C4C4C4Cu, 0xB2B2B2B2u, 0xFFFFFFFFu, 16.0f, -0.75f};
 
 namespace {
 
@@ -74,6 +74,11 @@ void draw_rows(u32 row, f32 offset, const TextureId* left0, const TextureId* rig
 void bind_grid_stream() {
     d3d_device->SetStreamSource(0, background_vertex_buffer, 0, GRID_STRIDE);
     d3d_device->SetIndices(background_index_buffer);
+}
+
+MaterialLighting background_lighting() {
+    const BackgroundMaterial& m = background_material;
+    return {m.ambient, m.diffuse, m.specular, m.specular_power};
 }
 
 bool grid_ready() { return d3d_device && background_index_buffer && background_vertex_buffer; }
@@ -194,7 +199,8 @@ void draw_background_shader(u32 row, f32 offset) {
 
     const int lights = begin_shader_path();
     const u32 n = lights < 0 ? 0 : static_cast<u32>(lights);
-    upload_material_lighting(&background_material.lighting);
+    const MaterialLighting lighting = background_lighting();
+    upload_material_lighting(&lighting);
     set_render_state_bool_cached(FALSE, &cached_local_viewer, D3DRS_LOCALVIEWER);
     upload_identity_constants();
     bind_grid_stream();
@@ -223,7 +229,8 @@ void draw_background_shader_hq(u32 row, f32 offset) {
 
     const int lights = begin_shader_path();
     const u32 n = lights < 0 ? 0 : static_cast<u32>(lights);
-    upload_material_lighting_packed(&background_material.lighting);
+    const MaterialLighting lighting = background_lighting();
+    upload_material_lighting_packed(&lighting);
     set_render_state_bool_cached(FALSE, &cached_local_viewer, D3DRS_LOCALVIEWER);
     upload_identity_constants();
     bind_grid_stream();

@@ -27,11 +27,15 @@ struct BackgroundVertex {
 static_assert(sizeof(BackgroundVertex) == 44);
 
 // Laid out like a material block so that the level reader fills the same words: six words the
-// background never reads, then the lighting fields, then a float nothing reads.
+// background never reads, then the lighting fields (colours as bytes red, green, blue, alpha in
+// memory), then a float the background draws do not read.
 struct BackgroundMaterial {
     u32 unused[6];
-    MaterialLighting lighting;
-    f32 spare;
+    u32 ambient;
+    u32 diffuse;
+    u32 specular;
+    f32 specular_power;
+    f32 lighting_term;
 };
 
 // The sets the tile draws read; they point at the arrays of a BackgroundLayers.

@@ -45,6 +45,7 @@ int save_window_picture(const char* name, IDirect3DSurface9** surface) {
 void format_screenshot_name(u32 number, char* out) { std::snprintf(out, 32, "Screen%04u.bmp", number); }
 
 bool file_exists(const char* path) {
+    if (!path) return false;
     FileStream file;
     return file.open(path, FILE_MODE_READ | FILE_MODE_SHARE_READ);
 }

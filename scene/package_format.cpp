@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text.h"
+#include "render/state_cache.h"
 #include "scene/read_failure.h"
 #include "scene/resource_package.h"
 
@@ -23,6 +25,13 @@ u32 unscramble_package_words(u8* bytes, u32 count) {
         word[3] = static_cast<u8>(plain >> 24);
     }
     return sum;
+}
+
+bool passes_quality_filter(char* name) {
+    const u32 mask = parse_quality_suffix(name);
+    u32 quality = get_effective_quality();
+    if (quality < 1) quality = 1;
+    return (mask >> (quality - 1) & 1) != 0;
 }
 
 bool PackageReader::open(const char* path) {

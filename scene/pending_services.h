@@ -50,31 +50,7 @@ extern SoundManager sound_manager;
 #endif
 
 // ---- background layers --------------------------------------------------------------------
-#if __has_include("render/background_layers.h")
 #include "render/background_layers.h"
-#else
-#define KORVAN_PENDING_BACKGROUNDS 1
-// The background's own lighting fields; the level file sets them from ambient on.
-struct BackgroundMaterial {
-    u32 unused[6];
-    u32 ambient;
-    u32 diffuse;
-    u32 specular;
-    f32 specular_power;
-    f32 lighting_term;
-};
-class BackgroundLayers : public IdObject {
-public:
-    void draw(f32, f32, f32 scroll);
-    void set_alpha(f32 value);  // clamped to 0..1
-    void set_plain(bool plain);
-
-    f32 alpha = 1.0f;
-    u8 plain = 0;
-};
-BackgroundMaterial* get_background_material();
-extern BackgroundLayers background_layers;
-#endif
 
 // ---- object draw passes --------------------------------------------------------------------
 #if !__has_include("render/object_draw.h")

@@ -4,7 +4,6 @@
 
 #include "platform/sound_manager.h"
 #include "platform/text.h"
-#include "render/state_cache.h"
 #include "render/texture_registry.h"
 #include "scene/level.h"
 #include "scene/read_failure.h"
@@ -40,7 +39,8 @@ bool hand_to_reader(u32 type, u8* data, u32 size, const char* name) {
     switch (type) {
     case PACKAGE_MATERIAL: return material_registry.parse(stream, name) != nullptr;
     case PACKAGE_PARTICLE_SYSTEM: return particle_registry.parse(stream, name) != nullptr;
-    case PACKAGE_SOUND: return sound_manager.load_sound(&stream, name);
+    // Without a started sound manager (a machine without sound) the game runs silent.
+    case PACKAGE_SOUND: return !sound_manager.direct_sound || sound_manager.load_sound(&stream, name);
     case PACKAGE_SCENE_OBJECT: return object_registry.parse_object(stream, name) != nullptr;
     case PACKAGE_SEQUENCE: return sequence_registry.parse(&stream, name);
     case PACKAGE_LEVEL: return level.parse(&stream, name);
@@ -73,13 +73,6 @@ bool hand_entry(u32 type, Buffer data, u32 size, const char* name) {
 }
 
 }  // namespace
-
-bool passes_quality_filter(char* name) {
-    const u32 mask = parse_quality_suffix(name);
-    u32 quality = get_effective_quality();
-    if (quality < 1) quality = 1;
-    return (mask >> (quality - 1) & 1) != 0;
-}
 
 bool load_resource_package(const char* path) {
     PackageReader reader;

@@ -5,7 +5,7 @@
 #include <cstring>
 
 namespace {
-f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
+[[maybe_unused]] f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 }  // namespace
 
 #ifdef KORVAN_PENDING_SEQUENCES
@@ -32,15 +32,6 @@ void SoundManager::stop_music() {}
 void SoundManager::set_music_fade(f32 v) { music_fade = clamp01(v); }
 #endif
 
-#ifdef KORVAN_PENDING_BACKGROUNDS
-namespace {
-BackgroundMaterial background_material = {{0, 0, 0, 0, 0, 0}, 0x4C4C4C4C, 0xB2B2B2B2, 0xFFFFFFFF, 16.0f, -0.75f};
-}
-BackgroundMaterial* get_background_material() { return &background_material; }
-void BackgroundLayers::draw(f32, f32, f32) {}
-void BackgroundLayers::set_alpha(f32 value) { alpha = clamp01(value); }
-void BackgroundLayers::set_plain(bool value) { plain = value; }
-#endif
 
 #ifdef KORVAN_PENDING_OBJECT_DRAW
 void draw_object(SceneObject*, f32) {}

@@ -183,7 +183,8 @@ TEST_F(BackgroundTest, RowsScrollAndWrapThroughTheTextures) {
         ASSERT_EQ(frame.width, 64u);
         for (int i = 0; i < 5; ++i) {
             const u32 y = pixel_row_of(c.centre, c.z[i]);
-            EXPECT_TRUE(near_rgb(frame.rgb(16, y), c.expected[i])) << "z " << c.z[i] << ": " << std::hex << frame.rgb(16, y);
+            EXPECT_TRUE(near_rgb(frame.rgb(16, y), c.expected[i]))
+                << "z " << c.z[i] << ": " << std::hex << frame.rgb(16, y);
             EXPECT_TRUE(near_rgb(frame.rgb(48, y), (c.expected[i] >> 1) & 0x7F7F7F, 4))
                 << "right tile, z " << c.z[i] << ": " << std::hex << frame.rgb(48, y);
         }

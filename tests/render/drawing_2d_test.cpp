@@ -144,7 +144,8 @@ TEST_F(Drawing2DTest, FullScreenPictureFillsTheViewAndKeepsTheLoadingCamera) {
     const u32 points[][3] = {{0, 0, 0xFF0000},   {63, 0, 0x00FF00}, {0, 63, 0x0000FF},  {63, 63, 0xFFFFFF},
                              {16, 16, 0xFF0000}, {48, 16, 0x00FF00}, {16, 48, 0x0000FF}, {48, 48, 0xFFFFFF}};
     for (const auto& p : points)
-        EXPECT_TRUE(near_rgb(f.rgb(p[0], p[1]), p[2], 64)) << p[0] << "," << p[1] << ": " << std::hex << f.rgb(p[0], p[1]);
+        EXPECT_TRUE(near_rgb(f.rgb(p[0], p[1]), p[2], 64))
+            << p[0] << "," << p[1] << ": " << std::hex << f.rgb(p[0], p[1]);
 
     const D3DXVECTOR3 eye(0, 6, 0), at(0, 5, 0), up(0, 0, 1);
     D3DXMATRIX loading_view;
