@@ -45,7 +45,10 @@ int write_samples(const std::string& folder, std::ostream& out, std::ostream& er
 
 void usage(std::ostream& errors) {
     errors << "usage: korvan-data check FILE...\n"
-              "       korvan-data samples DIR\n";
+              "       korvan-data samples DIR\n"
+              "       korvan-data pack FOLDER OUT.uni\n"
+              "       korvan-data unpack FILE.uni FOLDER\n"
+              "       korvan-data list FILE.uni\n";
 }
 
 }  // namespace
@@ -59,6 +62,9 @@ int run_data_command(const std::vector<std::string>& arguments, std::ostream& ou
     std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (command == "check" && !rest.empty()) return check_scene_files(rest, out);
     if (command == "samples" && rest.size() == 1) return write_samples(rest[0], out, errors);
+    if (command == "pack" && rest.size() == 2) return pack_folder(rest[0], rest[1], out, errors);
+    if (command == "unpack" && rest.size() == 2) return unpack_package(rest[0], rest[1], out, errors);
+    if (command == "list" && rest.size() == 1) return list_package(rest[0], out, errors);
     usage(errors);
     return 2;
 }

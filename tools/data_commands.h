@@ -11,11 +11,28 @@
 //                   name them, and prints what was read or why it was refused; 1 when any fails.
 //                   A level file (".qzf") comes last, bound to those objects and to the
 //                   "fc.dll" in its own folder.
+//                   A package (".uni") is read entry by entry, every checksum verified and each
+//                   entry read by its owner's reader; a sequence file (".qzs") by the sequence
+//                   reader. A refusal prints the reader's message.
 //   samples DIR     writes the writers' sample files: DIR/valid/ and DIR/malformed/.
+//   pack FOLDER OUT.uni    packs a loose resource folder (the sub-folders the game's loaders read,
+//                   "loading.*", "fase.qzo", "sequencias", "fase.qzf" and the music it names,
+//                   "musicas\menu.ogg") in the order the game loads them.
+//   unpack FILE.uni FOLDER writes every entry back into that layout; a name with a separator or
+//                   ".." is refused, so nothing is written outside FOLDER.
+//   list FILE.uni   one line per entry: index, type, name, size.
+// Every failure exits with 1 and the reader's message.
 int run_data_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors);
 
 // The check alone, over the files in the order given (they are loaded by kind).
 int check_scene_files(const std::vector<std::string>& paths, std::ostream& out);
+
+// Packages and sequence files (tools/package_commands.cpp).
+int check_package_file(const std::string& path, std::ostream& out);
+bool check_sequence_file(const std::string& windows_path, std::ostream& out);
+int list_package(const std::string& path, std::ostream& out, std::ostream& errors);
+int pack_folder(const std::string& folder, const std::string& out_path, std::ostream& out, std::ostream& errors);
+int unpack_package(const std::string& path, const std::string& folder, std::ostream& out, std::ostream& errors);
 
 class ObjectRegistry;
 // One level file (a Windows-style path) against the objects; prints a summary, or false with

@@ -25,7 +25,7 @@ bool create_no_buffers(u32 triangle_count, u32 vertex_count, const u16* indices,
 }
 void release_no_buffers(IDirect3DIndexBuffer9*, IDirect3DVertexBuffer9*) {}
 
-enum class FileKind { material, particles, object, level, unknown };
+enum class FileKind { material, particles, object, sequence, level, package, unknown };
 
 std::string extension_of(const std::string& path) {
     size_t dot = path.rfind('.');
@@ -41,7 +41,9 @@ FileKind kind_of(const std::string& path) {
     if (extension == "MQZ") return FileKind::material;
     if (extension == "QZP") return FileKind::particles;
     if (extension == "QZO") return FileKind::object;
+    if (extension == "QZS") return FileKind::sequence;
     if (extension == "QZF") return FileKind::level;
+    if (extension == "UNI") return FileKind::package;
     return FileKind::unknown;
 }
 
@@ -242,8 +244,15 @@ int check_scene_files(const std::vector<std::string>& paths, std::ostream& out) 
             clear_scene_read_failure();
             loaded = check_level_file(windows_path, objects.get(), out);
             break;
+        case FileKind::sequence:
+            loaded = check_sequence_file(windows_path, out);
+            break;
+        case FileKind::package:
+            if (check_package_file(path, out) == 0) continue;
+            ++failures;
+            continue;
         case FileKind::unknown:
-            set_scene_read_failure("not a scene file (.MQZ, .QZP, .QZO or .qzf)");
+            set_scene_read_failure("not a scene file (.MQZ, .QZP, .QZO, .qzs, .qzf or .uni)");
             break;
         }
         if (!loaded) {

@@ -23,5 +23,7 @@ int main(int argc, char** argv) {
     image_seeds(root / "images");
     scene_file_seeds(root / "scene_files");
     sound_seeds(root / "wav", root / "ogg");
+    package_seeds(root / "package");
+    sequence_seeds(root / "sequence");
     return 0;
 }

@@ -1,0 +1,147 @@
+// korvan-data pack, unpack, list and the package and sequence checks, on folders made in code.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "content/image_writers.h"
+#include "content/level_file_writer.h"
+#include "content/package_writer.h"
+#include "content/scene_samples.h"
+#include "content/wav_writer.h"
+#include "scene/resource_package.h"
+#include "tools/data_commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<u8>;
+
+fs::path test_folder() {
+    fs::path folder = fs::path(KORVAN_TEST_OUTPUT) / "package-commands" /
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+void put(const fs::path& path, const Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+int run(std::vector<std::string> arguments, std::string* text = nullptr) {
+    std::ostringstream out, errors;
+    const int code = run_data_command(arguments, out, errors);
+    if (text) *text = out.str() + errors.str();
+    return code;
+}
+
+// A loose level folder with a file of every kind the packer takes.
+void make_level_folder(const fs::path& root) {
+    const content::Image image = content::checker_image(8, 8, 0xFF204080, 0xFFFFFFFF, 2);
+    put(root / "loading.tga", content::write_tga(image));
+    put(root / "texturas" / "rocha.tga", content::write_tga(image));
+    put(root / "texturas" / "rocha.bmp", content::write_bmp(image));  // same title: left out
+    put(root / "texturas" / "areia_QL3.bmp", content::write_bmp(image));
+    put(root / "fundo" / "ceu.bmp", content::write_bmp(image));
+    for (const content::SampleFile& file : content::valid_scene_samples()) {
+        const std::string extension = file.file_name.substr(file.file_name.rfind('.') + 1);
+        put(root / (extension == "MQZ" ? "materiais" : extension == "QZP" ? "particulas" : "Objetos") / file.file_name,
+            file.bytes);
+    }
+    put(root / "fase.qzo", content::valid_scene_samples().back().bytes);
+    put(root / "sons" / "tiro.WAV", write_wav(WavFormat{}, make_tone(441, 1, 44100, 440.0, 0.5)));
+    content::SequenceFile sequence;
+    sequence.records.push_back({3, 0, 0, 1.0f, 2.0f, 2});
+    sequence.object_names = {"objeto_0"};
+    sequence.behaviour_names = {"voar"};
+    put(root / "sequencias" / "onda.qzs", content::write_sequence_file(sequence));
+    content::LevelFile level;
+    level.markers = {{0, 1000}};
+    level.music_tag = 4;
+    level.music_names[0] = "abertura";
+    level.music_names[1] = "chefe";
+    put(root / "fase.qzf", content::write_level_file(level));
+    for (const char* name : {"abertura", "chefe", "menu"}) put(root / "musicas" / (std::string(name) + ".ogg"), Bytes{'O', 'g', 'g', 'S', 1, 2, 3});
+    put(root / "musicas" / "outra.ogg", Bytes{'O', 'g', 'g', 'S'});  // named by nothing: left out
+}
+
+TEST(PackageCommands, PackUnpackPackGivesTheSameBytes) {
+    const fs::path root = test_folder();
+    make_level_folder(root / "fase1");
+    std::string text;
+    ASSERT_EQ(run({"pack", (root / "fase1").string(), (root / "a.uni").string()}, &text), 0) << text;
+    ASSERT_EQ(run({"unpack", (root / "a.uni").string(), (root / "copia").string()}, &text), 0) << text;
+    EXPECT_TRUE(fs::exists(root / "copia" / "fase.qzo"));
+    EXPECT_TRUE(fs::exists(root / "copia" / "texturas" / "areia_QL3.bmp"));
+    EXPECT_TRUE(fs::exists(root / "copia" / "Objetos" / "objeto_0.QZO"));
+    ASSERT_EQ(run({"pack", (root / "copia").string(), (root / "b.uni").string()}, &text), 0) << text;
+    EXPECT_EQ(slurp(root / "a.uni"), slurp(root / "b.uni"));
+
+    ASSERT_EQ(run({"list", (root / "a.uni").string()}, &text), 0) << text;
+    for (const char* line : {"0\tPACKAGE_LOADING_PICTURE\tloading\t", "\tPACKAGE_TEXTURE_1\trocha\t",
+                             "\tPACKAGE_TEXTURE_1\tareia_QL3\t", "\tPACKAGE_TEXTURE_2\tceu\t", "\tPACKAGE_SOUND\ttiro\t",
+                             "\tPACKAGE_SCENE_OBJECT\tfase\t", "\tPACKAGE_SEQUENCE\tonda\t", "\tPACKAGE_LEVEL\tfase\t",
+                             "\tPACKAGE_LEVEL_MUSIC_1\tabertura\t", "\tPACKAGE_LEVEL_MUSIC_2\tchefe\t",
+                             "\tPACKAGE_MENU_MUSIC\tmenu\t"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("outra"), std::string::npos);
+    // The picture, two textures, a background, the samples, a sound, fase.qzo, a sequence, the level, three tracks.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 2 + 1 + static_cast<long>(content::valid_scene_samples().size()) + 1 + 1 + 1 + 1 + 3);
+
+    ASSERT_EQ(run({"check", (root / "a.uni").string()}, &text), 0) << text;
+    EXPECT_NE(text.find("PACKAGE_SEQUENCE \"onda\" "), std::string::npos) << text;
+    EXPECT_NE(text.find("image 8x8"), std::string::npos) << text;
+}
+
+TEST(PackageCommands, RefusalsExitWithTheReadersMessage) {
+    const fs::path root = test_folder();
+    auto package = [&](const char* file, const content::PackageRecipe& recipe) {
+        put(root / file, content::write_package(recipe));
+        return (root / file).string();
+    };
+    std::string text;
+    // Names that would leave the output folder are refused before anything is written.
+    for (const char* name : {"../fora", "a/b", "a\\b", "..", ""}) {
+        const std::string path = package("nome.uni", {{{PACKAGE_SOUND, name, {1, 2, 3, 4}}}});
+        EXPECT_EQ(run({"unpack", path, (root / "saida").string()}, &text), 1) << name;
+        EXPECT_NE(text.find("no file name"), std::string::npos) << text;
+    }
+    EXPECT_FALSE(fs::exists(root / "fora.WAV"));
+    EXPECT_TRUE(fs::is_empty(root / "saida"));
+
+    content::PackageEntryRecipe bad_sum{PACKAGE_SEQUENCE, "onda", {1, 2, 3, 4}};
+    bad_sum.data_checksum = 7;
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"list"}, {"unpack"}, {"check"}}) {
+        std::vector<std::string> arguments = command;
+        arguments.push_back(package("soma.uni", {{bad_sum}}));
+        if (command[0] == "unpack") arguments.push_back((root / "soma").string());
+        EXPECT_EQ(run(arguments, &text), 1) << command[0];
+        EXPECT_NE(text.find("entry 0 \"onda\": data checksum 0x00000007"), std::string::npos) << text;
+    }
+    EXPECT_EQ(run({"check", package("zero.uni", {{}, 0u})}, &text), 1);
+    EXPECT_NE(text.find("entry count 0 outside 1..4096"), std::string::npos) << text;
+    // The entry's owner refuses it: a sequence of 500 s.
+    content::SequenceFile long_sequence;
+    long_sequence.duration = 500;
+    EXPECT_EQ(run({"check", package("longa.uni", {{{PACKAGE_SEQUENCE, "longa", content::write_sequence_file(long_sequence)}}})}, &text), 1);
+    EXPECT_NE(text.find("refused: entry 0 \"longa\": Dura\xE7\xE3o invalida"), std::string::npos) << text;
+    put(root / "longa.qzs", content::write_sequence_file(long_sequence));
+    EXPECT_EQ(run({"check", (root / "longa.qzs").string()}, &text), 1);
+    EXPECT_NE(text.find("refused: Dura\xE7\xE3o invalida"), std::string::npos) << text;
+    // An empty folder makes no package.
+    fs::create_directories(root / "vazia");
+    EXPECT_EQ(run({"pack", (root / "vazia").string(), (root / "vazia.uni").string()}, &text), 1);
+}
+
+}  // namespace
