@@ -9,6 +9,9 @@
 #include "platform/sound_manager.h"
 #include "render/background_layers.h"
 #include "render/texture_registry.h"
+#include "scene/level.h"
+#include "scene/plugin_module.h"
+#include "scene/sequence_registry.h"
 #include "scene/registries.h"
 
 // The screen loop's objects, in their order.
@@ -19,6 +22,12 @@ MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
 InputManager input_manager(&main_window);
+
+// Scene: the level's sequences, the two plug-in modules and the level.
+SequenceRegistry sequence_registry;
+PluginModule fc_module;
+PluginModule geral_module;
+Level level(&object_registry, &fc_module, &sound_manager, &background_layers, &sequence_registry);
 
 // Game: the pilot profile and the score tables for one and for two players.
 PilotProfile pilot_profile;
