@@ -1,6 +1,6 @@
-// The ship and gun catalogues that the cockpit shows and the pilot profile charges, as far as
-// the profile needs them: the categories, the table sizes and the prices. Built with the guns;
-// until then game/pending/ holds the tables.
+// The ship and gun catalogues that the cockpit shows and the pilot profile charges: the gun
+// categories (also the rows of the profile's selected and owned guns), the table sizes, the
+// names, feature lines and prices.
 #pragma once
 
 #include "platform/types.h"

@@ -263,6 +263,13 @@ struct ParticleSystem {
     int hit_test_beam(Vec3 point, float radius_x, float radius_z);         // kind 6
     int hit_test_projectiles(Vec3 point, float radius_x, float radius_z);  // kind 1001
     int hit_test_shots(Vec3 point, float radius_x, float radius_z);        // kind 1003
+    // Emissions of the kinds filled one element at a time; each does nothing on another kind,
+    // without buffers or when no element is free.
+    void emit_projectile(float x, float y, float z, float angle);  // kind 1001
+    void emit_shot(float x, float y, float z, float angle);        // kind 1003; y is not used
+    void emit_puff(const Vec3* position, const Vec3* direction, const float size[2], float angle, float life,
+                   const std::uint32_t* colours, std::uint32_t extra);  // kind 1004; colours: two or null
+    void compact_puffs();                                               // kind 1004, every draw
 };
 
 // ---- the binary interface ---------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "render/device.h"
+#include "render/shaders/particle_shader_sources.h"
 #include "render/shaders/shader_sources.h"
 #include "render/state_cache.h"
 
@@ -138,9 +139,7 @@ const FixedDeclaration single_kind_elements[SINGLE_PARTICLE_KINDS] = {
     {kind4, 3}, {kind5, 4}, {kind6, 3}, {kind1000, 3}, {kind1001, 6}, {kind1002, 5}, {kind1003, 5}, {kind1004, 7},
     {kind1005, 3}};
 
-// The particle kinds' vertex-shader code is not carried yet: every key of theirs has no code,
-// so their ensure operations leave the tables empty.
-std::string particle_shader_text(u32 /*kind*/, u32 /*features*/) { return {}; }
+std::string particle_shader_text(u32 kind, u32 features) { return particle_vertex_shader_text(kind, features); }
 
 void ensure_particle(IDirect3DVertexShader9*& entry, u32 kind, u32 features) {
     if (entry) return;

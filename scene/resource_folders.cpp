@@ -68,7 +68,9 @@ bool load_through_owner(Owner owner, const char* path) {
     case Owner::textures: return texture_registry.load_file(path) != nullptr;
     case Owner::materials: return material_registry.load_file(path) != nullptr;
     case Owner::particles: return particle_registry.load_file(path) != nullptr;
-    case Owner::sounds: return sound_manager.load_sound_file(path);
+    // A machine without sound runs the game silent: with the manager stopped there is nothing
+    // to load a sound into, and that is no reason to refuse the screen or the level.
+    case Owner::sounds: return !sound_manager.direct_sound || sound_manager.load_sound_file(path);
     case Owner::objects: return object_registry.load_file(path) != nullptr;
     }
     return false;

@@ -39,7 +39,8 @@ bool hand_to_reader(u32 type, u8* data, u32 size, const char* name) {
     switch (type) {
     case PACKAGE_MATERIAL: return material_registry.parse(stream, name) != nullptr;
     case PACKAGE_PARTICLE_SYSTEM: return particle_registry.parse(stream, name) != nullptr;
-    case PACKAGE_SOUND: return sound_manager.load_sound(&stream, name);
+    // Without a started sound manager (a machine without sound) the game runs silent.
+    case PACKAGE_SOUND: return !sound_manager.direct_sound || sound_manager.load_sound(&stream, name);
     case PACKAGE_SCENE_OBJECT: return object_registry.parse_object(stream, name) != nullptr;
     case PACKAGE_SEQUENCE: return sequence_registry.parse(&stream, name);
     case PACKAGE_LEVEL: return level.parse(&stream, name);

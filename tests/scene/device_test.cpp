@@ -92,10 +92,10 @@ TEST_F(SceneDeviceTest, TemplatesAndTheirCopiesComeBackAfterAReset) {
     ASSERT_NE(tmpl->mesh_a.vertex_buffer, nullptr);
     EXPECT_EQ(copy.mesh_a.vertex_buffer, tmpl->mesh_a.vertex_buffer);
     EXPECT_EQ(copy.mesh_b.index_buffer, tmpl->mesh_b.index_buffer);
-    // No generator is built yet: the part's particle copy keeps its kind and makes no buffers.
+    // The part's particle copy makes its buffers again, with its kind kept.
     ASSERT_NE(copy.parts[1].particle_system, nullptr);
     EXPECT_EQ(copy.parts[1].particle_system->kind, 1u);
-    EXPECT_EQ(copy.parts[1].particle_system->vertex_buffer, nullptr);
+    EXPECT_NE(copy.parts[1].particle_system->vertex_buffer, nullptr);
     copy.free_parts();
 }
 

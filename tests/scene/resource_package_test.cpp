@@ -18,6 +18,7 @@
 #include "content/wav_writer.h"
 #include "platform/main_window.h"
 #include "platform/sound_manager.h"
+#include "render/background_layers.h"
 #include "render/device.h"
 #include "render/state_cache.h"
 #include "render/texture_registry.h"
@@ -35,11 +36,7 @@ MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
 SoundManager sound_manager;
-#ifdef KORVAN_PENDING_BACKGROUNDS
-BackgroundLayers background_layers;
-#else
 BackgroundLayers background_layers(&texture_registry);
-#endif
 SequenceRegistry sequence_registry;
 PluginModule fc_module;
 PluginModule geral_module;
@@ -70,7 +67,8 @@ Bytes level_file() {
 }
 u32 texture_width(const char* alias) {
     char name[32];
-    std::strncpy(name, alias, sizeof name);
+    std::strncpy(name, alias, sizeof name - 1);
+    name[sizeof name - 1] = 0;
     TextureEntry* entry = texture_registry.find(name);
     D3DSURFACE_DESC desc{};
     if (!entry || !texture_slots[entry->id] || FAILED(texture_slots[entry->id]->GetLevelDesc(0, &desc))) return 0;

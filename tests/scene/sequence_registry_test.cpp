@@ -177,7 +177,9 @@ TEST_F(SequenceListTest, ListsRefusedOrAcceptedByTheirBytes) {
     for (const Case& c : cases) {
         crt::srand(1);
         EXPECT_EQ(expand(registry, c.bytes, c.length), c.accepted) << c.what;
-        if (c.calls >= 0) EXPECT_EQ(calls.size(), static_cast<size_t>(c.calls)) << c.what;
+        if (c.calls >= 0) {
+            EXPECT_EQ(calls.size(), static_cast<size_t>(c.calls)) << c.what;
+        }
     }
     calls.clear();
     EXPECT_FALSE(registry.expand_list(nullptr, 0, nullptr));

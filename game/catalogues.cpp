@@ -1,5 +1,5 @@
-// The ship and gun catalogues while the program is built without the guns. 9999999 stands for
-// an item that cannot be bought in practice.
+// The ship and gun catalogues that the cockpit shows and the pilot profile charges. 9999999
+// stands for an item that cannot be bought in practice.
 #include "game/catalogues.h"
 
 namespace {

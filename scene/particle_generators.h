@@ -1,0 +1,63 @@
+// What the particle kinds share inside the scene: the random draws of the generators, the
+// direction records and shapes of the sprite families, the vertex layouts of kinds 1-3, and the
+// generators each kind's topic provides.
+#pragma once
+
+#include "plugin_api/scene_records.h"
+#include "platform/types.h"
+
+// Draws on the program's one generator (0..32767).
+f32 random_unit();                // u = rand / 32767
+f32 random_signed();              // rand x 6.103702e-5 - 1
+f32 random_range(f32 a, f32 b);   // a + u (b - a)
+u32 random_frame(u32 a, u32 b);   // integer part of a + u (b + 0.999 - a), never negative
+
+// Seven block words: mode, yaw, pitch (radians), cone angles a and b (degrees), speed range.
+struct DirectionRecord {
+    u32 mode;
+    f32 yaw;
+    f32 pitch;
+    f32 cone_a;
+    f32 cone_b;
+    f32 speed_min;
+    f32 speed_max;
+};
+
+void random_shape_point(Vec3* out, u32 shape_code);
+void random_direction(const DirectionRecord* record, Vec3* seed_in_out);
+void rotate_xyz(f32 ax, f32 ay, f32 az, Vec3* v);
+
+// Kinds 1-3: the feature bits of a block, and the float index of an optional element in the
+// vertex (0 when its bit is not set).
+u32 sprite_shader_features(const ParticleSystem& system);
+u32 sprite_declaration_index(u32 kind, u32 features);
+u32 sprite_vertex_floats(u32 kind, u32 features);
+u32 get_feature_offset(u32 kind, u32 features, u32 bit);
+
+// The owner part's origin in world space, as the object draw passes place the part.
+Vec3 owner_part_origin(const ParticleSystem& system);
+
+// A count that a plug-in may have written, clamped to what the buffers hold.
+inline u32 live_quads(const ParticleSystem& system) {
+    return system.active_count < system.capacity ? system.active_count : system.capacity;
+}
+
+// Locks the whole vertex buffer as floats; null when there is none or the lock fails.
+f32* lock_particle_vertices(ParticleSystem& system);
+void unlock_particle_vertices(ParticleSystem& system);
+
+bool generate_sprites(ParticleSystem& system);        // kind 1
+bool generate_atlas_sprites(ParticleSystem& system);  // kind 2
+bool generate_meshes(ParticleSystem& system);         // kind 3
+bool generate_oriented(ParticleSystem& system);       // kind 4
+bool generate_ribbon(ParticleSystem& system);         // kind 5
+bool generate_beam(ParticleSystem& system);           // kind 6
+bool generate_streaks(ParticleSystem& system);        // kind 1000
+bool generate_ground_sprites(ParticleSystem& system); // kind 1005
+bool generate_projectiles(ParticleSystem& system);    // kind 1001
+bool generate_hud_panel(ParticleSystem& system);      // kind 1002
+bool generate_shots(ParticleSystem& system);          // kind 1003
+bool generate_puffs(ParticleSystem& system);          // kind 1004
+
+// The beam's half width and colour at t along a strand (generator and hit test agree).
+f32 beam_half_width(const ParticleSystem& system, f32 t);
