@@ -12,6 +12,7 @@
 #include "game/pilot_photos.h"
 #include "game/pilot_profile.h"
 #include "game/score_table.h"
+#include "game/screen_common.h"
 #include "platform/entry_point.h"
 #include "tests/game/game_test_objects.h"
 #include "tests/scene/scene_test_support.h"
@@ -208,6 +209,26 @@ TEST_F(CockpitClicks, PhotoStepsWrapAroundTheLoadedPhotos) {
     photo_count = 0;
     step_current_photo(1);
     EXPECT_EQ(pilot_profile.get_current_photo(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A game folder without the screen's resources fails at the first object and leaves nothing
+// loaded.
+TEST(CockpitScreen, LoadWithoutResourcesFailsAndUnloads) {
+    const fs::path previous = fs::current_path();
+    const fs::path folder = fs::path(::testing::TempDir()) / "cockpit_no_folder";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    EXPECT_FALSE(load_cockpit_screen());
+    EXPECT_STREQ(screen_load_failure(), "Impossivel carregar cp_vidro");
+    EXPECT_EQ(object_registry.records.count, 0u);
+    EXPECT_EQ(cockpit_font, nullptr);
+    fs::current_path(previous);
+    fs::remove_all(folder);
 }
 
 }  // namespace
