@@ -11,8 +11,8 @@
 #include "render/texture_registry.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
-#include "scene/sequence_registry.h"
 #include "scene/registries.h"
+#include "scene/sequence_registry.h"
 
 // The screen loop's objects, in their order.
 TextureRegistry texture_registry;
@@ -23,10 +23,11 @@ ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
 InputManager input_manager(&main_window);
 
-// Scene: the level's sequences, the two plug-in modules and the level.
-SequenceRegistry sequence_registry;
+// The game screen's objects: the two plug-in modules, the sequences and the level. (The seven
+// instance pools are static arrays of the scene: their slots need nothing of these objects.)
 PluginModule fc_module;
 PluginModule geral_module;
+SequenceRegistry sequence_registry;
 Level level(&object_registry, &fc_module, &sound_manager, &background_layers, &sequence_registry);
 
 // Game: the pilot profile and the score tables for one and for two players.
