@@ -1,5 +1,6 @@
-// The cockpit on a device, in a game folder made in code: a load without a pilot file writes a
-// fresh profile, and frames of the run draw and take presses until START.
+// The cockpit and the pilot panel on a device, in a game folder made in code: a load without a
+// pilot file writes a fresh profile, and frames of the run draw and take presses until START;
+// the panel slides in, its buttons create and choose a pilot, and it slides away.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,8 @@
 #include "content/wav_writer.h"
 #include "game/cockpit_screen.h"
 #include "game/main_menu.h"
+#include "game/options_panel.h"
+#include "game/pilot_panel.h"
 #include "game/pilot_photos.h"
 #include "game/pilot_profile.h"
 #include "game/score_table.h"
@@ -25,6 +28,7 @@
 #include "platform/registry_key.h"
 #include "platform/stream.h"
 #include "platform/timer.h"
+#include "render/device.h"
 #include "render/texture_registry.h"
 #include "scene/registries.h"
 #include "tests/game/game_test_objects.h"
@@ -140,6 +144,59 @@ TEST_F(CockpitRunTest, FreshProfileWithoutAPilotFileThenFramesUntilStart) {
     EXPECT_EQ(object_registry.records.count, 0u);
     EXPECT_EQ(cockpit_font, nullptr);
     EXPECT_EQ(pilot_profile.pilot_name.font, nullptr);
+}
+
+// The cursor at a point in the pilot panel's coordinates.
+void cursor_at_panel(f32 mx, f32 my) {
+    mouse_state.x = mouse_state.click_x = (mx + 0.02693f) / 1.15f;
+    mouse_state.y = mouse_state.click_y = (my - 0.03491f) / 1.15f;
+}
+
+void panel_frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        begin_frame(false);
+        update_pilot_panel(0.09f);
+        end_frame();
+    }
+}
+
+TEST_F(CockpitRunTest, PilotPanelSlidesInCreatesAndChoosesAPilotAndSlidesAway) {
+    write_file("Menus/Principal/Objetos/frame_piloto.QZO", object_with_parts(2));
+    ASSERT_NE(object_registry.load_file(".\\Menus\\Principal\\Objetos\\frame_piloto.QZO"), nullptr);
+    ASSERT_TRUE(init_pilot_panel());
+    EXPECT_STREQ(pilot_name_field.text, "Unknown");
+    EXPECT_TRUE(new_enabled);
+
+    pilot_panel_open = true;
+    pilot_panel_state.target = -0.195f;
+    options_panel_state.swing = 512.0f;  // the options panel is out of the way
+    mouse_state = MouseState{};
+    panel_frames(60);
+    EXPECT_NEAR(pilot_panel_state.swing, -0.195f, 0.01f);
+    EXPECT_FLOAT_EQ(pilot_panel_fade, 1.0f);
+
+    std::strcpy(pilot_name_field.text, "Joe");
+    select_typed_pilot();
+    cursor_at_panel(0.6f, -0.29f);  // NEW
+    mouse_state.clicked = 1;
+    panel_frames(1);
+    EXPECT_EQ(mouse_state.clicked, 0);
+    EXPECT_TRUE(fs::exists("pilotos/Joe.pil"));
+    EXPECT_FALSE(new_enabled);
+
+    menu_code = MENU_IDLE;
+    cursor_at_panel(0.46f, -0.46f);  // OK
+    mouse_state.clicked = 1;
+    panel_frames(1);
+    EXPECT_EQ(menu_code, static_cast<u32>(MENU_TO_COCKPIT));
+    EXPECT_STREQ(pilot_file_path, ".\\pilotos\\Joe.pil");
+
+    pilot_panel_open = false;
+    pilot_panel_state.target = 2.1f;
+    panel_frames(100);
+    EXPECT_LT(pilot_panel_fade, 0.0f);
+    EXPECT_GT(pilot_panel_state.swing, 2.09f);
+    object_registry.clear();
 }
 
 }  // namespace
