@@ -260,6 +260,33 @@ TEST_F(MenuScreensTest, MainMenuLoadsAndItsBarOpensButtonByButton) {
     EXPECT_EQ(menu_button_states[5].open, 0);
     EXPECT_GT(steps, 30);
     step_main_menu_frame();
+    // Exit folds the whole bar, then leaves with the end screen next.
+    main_menu_leave = false;
+    menu_code = MENU_EXIT;
+    steps = 0;
+    while (!main_menu_leave && steps < 200) {
+        update_menu_button_bar(0.05f);
+        ++steps;
+    }
+    EXPECT_TRUE(main_menu_leave);
+    EXPECT_EQ(get_current_screen(), SCREEN_END);
+    for (u32 i = 0; i < 5; ++i) EXPECT_EQ(menu_button_states[i].open, 0) << i;
+    EXPECT_EQ(menu_button_states[4].click_locked, 1);
+    // A panel: the other buttons fold one by one and the back button opens with the close code.
+    menu_code = MENU_OPEN_BAR;
+    for (int i = 0; i < 200 && menu_code != MENU_IDLE; ++i) update_menu_button_bar(0.05f);
+    menu_code = MENU_OPTIONS;
+    for (int i = 0; i < 400 && menu_code != MENU_IDLE; ++i) update_menu_button_bar(0.05f);
+    EXPECT_TRUE(options_panel_open);
+    EXPECT_EQ(menu_button_states[1].open, 1);
+    for (u32 i : {0u, 2u, 3u, 4u}) EXPECT_EQ(menu_button_states[i].open, 0) << i;
+    EXPECT_EQ(menu_button_states[5].open, 1);
+    EXPECT_EQ(menu_button_states[5].menu_code, static_cast<u32>(MENU_CLOSE_OPTIONS));
+    menu_code = MENU_CLOSE_OPTIONS;
+    for (int i = 0; i < 400 && menu_code != MENU_IDLE; ++i) update_menu_button_bar(0.05f);
+    EXPECT_FALSE(options_panel_open);
+    for (u32 i = 0; i < 5; ++i) EXPECT_EQ(menu_button_states[i].open, 1) << i;
+    EXPECT_EQ(menu_button_states[5].open, 0);
     unload_main_menu_screen();
     EXPECT_TRUE(registries_empty());
 }
