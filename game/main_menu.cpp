@@ -168,7 +168,8 @@ bool load_main_menu_screen() {
 
         char name[] = "fundo";
         menu_background = texture_registry.find(name);
-        init_pilot_panel();
+        // The pilot panel needs its frame; without it the menu cannot offer pilots at all.
+        if (!init_pilot_panel()) fail_screen_load("Impossivel encontrar frame_piloto");
         if (!init_options_panel()) fail_screen_load("Impossivel carregar painel opcoes");
         menu_settle = 0.0f;
         return true;

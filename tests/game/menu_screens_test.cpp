@@ -63,8 +63,9 @@ Bytes object_with_parts(u32 parts) {
 // A package of one entry count and nothing after it: present but unreadable.
 Bytes broken_package() { return Bytes{1, 0, 0, 0, 7, 7}; }
 
-void write_main_menu(const fs::path& folder, u32 button_parts = 4, bool panel = true) {
+void write_main_menu(const fs::path& folder, u32 button_parts = 4, bool panel = true, bool pilot_frame = true) {
     write_file(folder / "Objetos" / "mouse.QZO", object_with_parts(1));
+    if (pilot_frame) write_file(folder / "Objetos" / "frame_piloto.QZO", object_with_parts(2));
     for (int i = 1; i <= 6; ++i)
         write_file(folder / "Objetos" / ("frame_botao" + std::to_string(i) + ".QZO"), object_with_parts(button_parts));
     if (panel) write_file(folder / "Objetos" / "frame_painel.QZO", object_with_parts(17));
@@ -149,6 +150,8 @@ TEST_F(MenuScreensTest, LoadFailuresGiveTheirMessagesAndLeaveNothingLoaded) {
          "Impossivel encontrar botao1"},
         {"main menu, no panel", load_main_menu_screen, [] { write_main_menu("Menus/Principal", 4, false); },
          "Impossivel carregar painel opcoes"},
+        {"main menu, no pilot frame", load_main_menu_screen,
+         [] { write_main_menu("Menus/Principal", 4, true, false); }, "Impossivel encontrar frame_piloto"},
         {"credits, empty", load_credits_screen, [] {}, "Impossivel carregar mouse"},
         {"credits, package", load_credits_screen,
          [] { write_file("Menus/Creditos/Creditos.uni", broken_package()); }, "Impossivel carregar Creditos.uni"},
