@@ -341,7 +341,15 @@ TEST_F(WaterTest, UpdatePutsBackTargetViewportAndTransformsOnEveryExit) {
         d3d_device->GetPixelShader(&ps);
         EXPECT_EQ(ps, nullptr);
         if (ps) ps->Release();
-        if (slot) *slot = kept;
+        // The update swaps the two height maps as it steps, so the emptied slot may have moved.
+        if (kept) {
+            for (IDirect3DTexture9** place : {&water_surface.height_maps[0], &water_surface.height_maps[1],
+                                              &water_surface.normal_map, &water_surface.dudv_map})
+                if (!*place) {
+                    *place = kept;
+                    break;
+                }
+        }
     }
     d3d_device->SetRenderTarget(0, nullptr);
     IDirect3DSurface9* back = nullptr;
