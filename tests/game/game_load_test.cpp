@@ -1,0 +1,173 @@
+// The game screen's load on a real device: a small level made in code as loose folders (the
+// level object and file, the ships, the HUD panel with its particle system, the photo panel with
+// its material, the guns' shots, the pause texture, the font and a stand-in for Geral), the
+// placement it does, and each named piece whose absence fails the load and leaves nothing loaded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "compat/dsound/dsound_testing.h"
+#include "compat/win32/windows.h"
+#include "content/image_writers.h"
+#include "content/level_file_writer.h"
+#include "content/scene_writers.h"
+#include "game/game_screen.h"
+#include "game/score_table.h"
+#include "platform/main_window.h"
+#include "render/device.h"
+#include "render/texture_registry.h"
+#include "scene/material.h"
+#include "tests/game/game_test_objects.h"
+
+ScoreTable score_tables[2];
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+void write(const std::filesystem::path& path, const Bytes& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Bytes object(u32 parts, const std::function<void(content::ObjectRecipe&)>& change = {}) {
+    content::ObjectRecipe recipe;
+    recipe.mesh_a = content::make_quad_mesh(0);
+    for (u32 i = 0; i < parts; ++i) recipe.parts.push_back(content::whole_mesh_part("p" + std::to_string(i), recipe.mesh_a));
+    if (change) change(recipe);
+    return content::write_object_file(recipe);
+}
+
+Bytes texture() { return content::write_tga(content::checker_image(8, 8, 0xFFFFFFFF, 0xFF000000, 2)); }
+
+// What a case leaves out of the level.
+enum class Missing { nothing, hud_panel, photo_panel, pause_texture, geral, hud_system, ship_part, photo_part };
+
+void write_level(Missing missing) {
+    const std::filesystem::path level = "fases/Fase1", shared = "fases/geral";
+    write(level / "fase.qzo", object(1));
+    content::LevelFile file;
+    file.markers = {{0, 1000}};
+    write(level / "fase.qzf", content::write_level_file(file));
+
+    write(shared / "texturas/particula.tga", texture());
+    write(shared / "texturas/nobody.tga", texture());
+    if (missing != Missing::pause_texture) write(shared / "texturas/pause.tga", texture());
+    content::ParticleRecipe hud;
+    hud.second = content::minimal_particle_record(PARTICLE_HUD_PANEL);
+    write(shared / "particulas/hud.QZP", content::write_particle_file(hud));
+    write(shared / "materiais/foto.MQZ", content::write_material_file(content::MaterialRecipe{}));
+
+    write(shared / "Objetos/nave_principal.QZO", object(missing == Missing::ship_part ? 2 : 3));
+    if (missing != Missing::hud_panel)
+        write(shared / "Objetos/painel.QZO", object(1, [&](content::ObjectRecipe& r) {
+                  if (missing != Missing::hud_system) r.parts[0].particle_system = "hud";
+              }));
+    if (missing != Missing::photo_panel)
+        write(shared / "Objetos/geral_foto.QZO", object(missing == Missing::photo_part ? 2 : 3,
+                                                        [](content::ObjectRecipe& r) { r.parts[1].material = "foto"; }));
+    for (const char* gun : {"geral_tiro1", "geral_tiro2", "geral_tiro3", "geral_tiro4"})
+        write(shared / "Objetos" / (std::string(gun) + ".QZO"), object(1));
+    if (missing != Missing::geral) std::filesystem::copy_file(TEST_GERAL_PLUGIN, shared / "geral.dll");
+
+    std::filesystem::create_directories("Fontes");
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Fontes/korvnmms.qzt",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+class GameLoadDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static WindowInfo window;
+        if (!window.hwnd) {
+            WNDCLASSA window_class{};
+            window_class.lpfnWndProc = window_procedure;
+            window_class.lpszClassName = "GameLoadTest";
+            RegisterClassA(&window_class);
+            window.hwnd = CreateWindowExA(0, "GameLoadTest", "game load test", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
+                                          nullptr, nullptr);
+        }
+        ASSERT_NE(window.hwnd, nullptr);
+        main_window.hwnd = window.hwnd;  // the input manager opens its devices on the main window
+        ASSERT_TRUE(create_device(&window, 64, 64, true));
+        dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
+        const std::filesystem::path folder = std::filesystem::path(KORVAN_TEST_OUTPUT) / "game_load_test" /
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        unload_game_screen();
+        dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
+        shutdown_device();
+    }
+    static void expect_all_released() {
+        EXPECT_EQ(object_registry.records.count, 0u);
+        EXPECT_EQ(material_registry.records.count, 0u);
+        EXPECT_EQ(texture_registry.entries.count, 0u);
+        EXPECT_FALSE(geral_module.is_loaded());
+        EXPECT_EQ(game_font, nullptr);
+        EXPECT_EQ(main_ship, nullptr);
+        EXPECT_EQ(level.main_ship, nullptr);
+    }
+};
+
+TEST_F(GameLoadDeviceTest, SmallLevelLoadsAndIsPlaced) {
+    write_level(Missing::nothing);
+    ASSERT_TRUE(load_game_screen());
+    ASSERT_NE(main_ship, nullptr);
+    EXPECT_EQ(main_ship->state, u32{OBJECT_ACTIVE});
+    EXPECT_FLOAT_EQ(main_ship->transform.position[0], 0.36f);
+    EXPECT_FLOAT_EQ(main_ship->transform.position[1], 3.5f);
+    EXPECT_FLOAT_EQ(main_ship->transform.scale[2], 0.08f);
+    EXPECT_EQ(main_ship->parts[0].hit_points, kShipSensorHitPoints);
+    EXPECT_EQ(copilot_ship, nullptr);
+    EXPECT_EQ(level.main_ship, main_ship);
+    EXPECT_EQ(level.hud_panel, hud_panel);
+    EXPECT_FLOAT_EQ(hud_panel->transform.position[2], 2.0f);
+    EXPECT_FLOAT_EQ(photo_panel->transform.rotation[0], 1.5707964f);
+    EXPECT_NE(pause_texture, 0u);
+    EXPECT_NE(game_font, nullptr);
+    // The pilot has no photo of his own: "nobody" is frame 0 of stage 1 of part 1.
+    char nobody[] = "nobody";
+    Material* photos = photo_panel->parts[1].material;
+    ASSERT_NE(photos, nullptr);
+    EXPECT_EQ(photos->frame_count[1], 1u);
+    EXPECT_EQ(photos->textures[1][0], texture_registry.find(nobody)->id);
+    // The host table reached Geral once; its guns are bound.
+    auto links = reinterpret_cast<int (*)()>(GetProcAddress(geral_module.module, "contagem_links"));
+    ASSERT_NE(links, nullptr);
+    EXPECT_EQ(links(), 1);
+    EXPECT_NE(gun_bindings[GUN_FRONTAL][0].execute, nullptr);
+
+    unload_game_screen();
+    expect_all_released();
+}
+
+TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
+    struct Case {
+        const char* name;
+        Missing missing;
+    } cases[] = {
+        {"HUD panel", Missing::hud_panel},         {"photo panel", Missing::photo_panel},
+        {"pause texture", Missing::pause_texture}, {"Geral (the guns cannot be bound)", Missing::geral},
+        {"HUD panel's system", Missing::hud_system}, {"ship's third part", Missing::ship_part},
+        {"photo panel's third part", Missing::photo_part},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all("fases");
+        write_level(c.missing);
+        EXPECT_FALSE(load_game_screen()) << c.name;
+        expect_all_released();
+    }
+}
+
+}  // namespace
