@@ -1,0 +1,324 @@
+// The menu widgets without a device: name escaping, text-field editing with code-page 1252
+// characters, the list box, pixel mapping, font sizes, the blink curve, and the button springs
+// and hit shapes in their fixed order.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "game/main_menu.h"
+#include "game/menu_widgets.h"
+#include "game/screen_common.h"
+#include "platform/main_window.h"
+#include "plugin_api/scene_records.h"
+
+namespace {
+
+TEST(PilotNames, EscapeAndUnescape) {
+    struct Case {
+        const char* name;
+        const char* escaped;  // null: refused
+    };
+    const Case cases[] = {
+        {"ACE PILOT", "ACE%20PILOT"},
+        {"Jo\xE9", "Jo%E9"},
+        {"", ""},
+        {"a.b/c\\d", "a%2Eb%2Fc%5Cd"},
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKLMNOPQRST"},  // 20 characters
+        {"ABCDEFGHIJKLMNOPQRSTU", nullptr},                // 21
+    };
+    for (const Case& c : cases) {
+        const char* escaped = escape_pilot_name(c.name);
+        if (!c.escaped) {
+            EXPECT_EQ(escaped, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(escaped, nullptr) << c.name;
+        EXPECT_STREQ(escaped, c.escaped);
+        EXPECT_STREQ(unescape_pilot_name(escaped), c.name);
+    }
+    struct Back {
+        const char* text;
+        const char* plain;
+    };
+    const Back backs[] = {{"%e9", "e9"}, {"AB%4", "AB4"}, {"AB%", "AB"}, {"x-y_z", "xyz"}, {"%41%4G", "A4G"}};
+    for (const Back& b : backs) EXPECT_STREQ(unescape_pilot_name(b.text), b.plain) << b.text;
+}
+
+struct KeyCase {
+    const char* start;
+    i32 caret;
+    u32 upper;
+    u32 key;  // key-table index, 0 for none
+    u32 ch;   // character, 0 for none
+    i32 result;
+    const char* text;
+    i32 caret_after;
+};
+
+TEST(TextField, EditingKeysAndCharacters) {
+    const KeyCase cases[] = {
+        {"ab", 2, 0, 0, 'c', 1, "abc", 3},
+        {"ab", 0, 0, 0, 'c', 1, "cab", 1},
+        {"", 0, 1, 0, 'a', 1, "A", 1},
+        {"", 0, 1, 0, 0xE7, 1, "\xC7", 1},  // c cedilla becomes its capital
+        {"", 0, 1, 0, 0xFF, 1, "\xFF", 1},  // outside 224..252: kept
+        {"", 0, 0, 0, 0xE7, 1, "\xE7", 1},
+        {"ABCD", 4, 0, 0, 'x', 2, "ABCD", 4},  // max_length 4 reached
+        {"abc", 0, 0, 1, 0, 6, "abc", 0},      // Backspace at 0
+        {"abc", 2, 0, 1, 0, 5, "ac", 1},
+        {"abc", 1, 0, 33, 0, 5, "ac", 1},      // Delete
+        {"abc", 3, 0, 32, 0, 6, "abc", 3},     // Num_Del at the end
+        {"abc", 2, 0, 23, 0, 3, "abc", 1},     // left
+        {"abc", 0, 0, 22, 0, 3, "abc", 0},
+        {"abc", 3, 0, 27, 0, 4, "abc", 3},     // right at the end
+        {"abc", 1, 0, 26, 0, 4, "abc", 2},
+        {"abc", 1, 0, 19, 0, 8, "abc", 3},     // End
+        {"abc", 2, 0, 20, 0, 7, "abc", 0},     // Num_7
+        {"abc", 1, 0, 4, 0, 9, "abc", 1},      // Enter
+        {"abc", 1, 0, 50, 0, 0, "abc", 1},     // another key stays for others
+    };
+    for (const KeyCase& c : cases) {
+        TextField field;
+        field.init(4, 0.0f, 0.0f, 0.0f, 0.0f, 100.0f);
+        std::strcpy(field.text, c.start);
+        field.caret = c.caret;
+        field.upper_case = c.upper;
+        main_window.last_key_index = c.key;
+        main_window.last_char = c.ch;
+        EXPECT_EQ(field.handle_key(), c.result) << c.start << " key " << c.key << " ch " << c.ch;
+        EXPECT_STREQ(field.text, c.text) << c.start << " key " << c.key;
+        EXPECT_EQ(field.caret, c.caret_after) << c.start << " key " << c.key;
+        if (c.result != 0) EXPECT_EQ(main_window.last_key_index, 0u);
+        if (c.ch) EXPECT_EQ(main_window.last_char, 0u);
+    }
+    main_window.last_key_index = 0;
+}
+
+int focus_calls = 0;
+
+TEST(TextField, TabEndsEditingAndAFieldNotEditingTakesNothing) {
+    TextField field;
+    field.init(20, 0, 0, 0, 0, 1.0f);
+    focus_calls = 0;
+    field.on_focus_change = [] { ++focus_calls; };
+    main_window.last_key_index = 2;
+    EXPECT_EQ(field.handle_key(), 10);
+    EXPECT_EQ(field.editing, 0u);
+    EXPECT_EQ(focus_calls, 1);
+    main_window.last_char = 'a';
+    EXPECT_EQ(field.handle_key(), 0);
+    EXPECT_EQ(main_window.last_char, 'a');
+    main_window.last_char = 0;
+    // A length above what the text holds is kept to 255 characters.
+    field.init(1000, 0, 0, 0, 0, 1.0f);
+    EXPECT_EQ(field.max_length, 255);
+    for (int i = 0; i < 300; ++i) field.insert_char('x', static_cast<i32>(std::strlen(field.text)));
+    EXPECT_EQ(std::strlen(field.text), 255u);
+}
+
+TEST(ListBox, ItemsSelectionKeysAndSorting) {
+    ListBox list;
+    list.init();
+    EXPECT_EQ(list.add_item(std::string(50, 'q').c_str()), 0);
+    EXPECT_EQ(std::strlen(list.items[0]), 39u);
+    for (int i = 1; i < 100; ++i) EXPECT_EQ(list.add_item("x"), i);
+    EXPECT_EQ(list.add_item("full"), -1);
+
+    list.clear();
+    for (const char* name : {"bob", "Alice", "carl"}) list.add_item(name);
+    list.sort_items();
+    EXPECT_STREQ(list.items[0], "Alice");
+    EXPECT_STREQ(list.items[1], "bob");
+    EXPECT_STREQ(list.items[2], "carl");
+
+    EXPECT_FALSE(list.select(3));
+    EXPECT_EQ(list.selection, 2);
+    EXPECT_FALSE(list.select(-1));
+    EXPECT_EQ(list.selection, 0);
+
+    struct Case {
+        u32 key;
+        i32 result;
+        i32 selection;
+    };
+    list.active = 1;
+    const Case keys[] = {{25, 4, 0}, {28, 2, 1}, {29, 2, 2}, {28, 3, 2}, {24, 1, 1}, {17, 6, 1}, {15, 5, 1}, {2, 7, 1}};
+    for (const Case& c : keys) {
+        main_window.last_key_index = c.key;
+        EXPECT_EQ(list.handle_key(), c.result) << c.key;
+        EXPECT_EQ(list.selection, c.selection) << c.key;
+    }
+    EXPECT_EQ(list.first_visible, 0);  // Page Down with 3 items
+    EXPECT_EQ(list.active, 0u);
+    EXPECT_EQ(list.handle_key(), 0);
+
+    // Moving below the shown rows scrolls.
+    list.clear();
+    for (int i = 0; i < 20; ++i) list.add_item("p");
+    EXPECT_TRUE(list.select(12));
+    EXPECT_EQ(list.first_visible, 5);
+    EXPECT_TRUE(list.select(2));
+    EXPECT_EQ(list.first_visible, 2);
+}
+
+i32 selected_index = -1;
+
+TEST(ListBox, AClickSelectsTheRowUnderIt) {
+    ListBox list;
+    list.init();
+    for (int i = 0; i < 20; ++i) list.add_item("p");
+    list.first_visible = 10;
+    list.on_select = [](i32 index) { selected_index = index; };
+    // k = trunc(0.5 - 9.793888 x (0.661673 - (1.15 y - 0.02693))) = -3 for y 0.2526.
+    mouse_state.clicked = 1;
+    mouse_state.click_x = 0.3f;
+    mouse_state.click_y = 0.2526f;
+    list.draw(nullptr, 0.0f);
+    EXPECT_EQ(list.selection, 13);
+    EXPECT_EQ(selected_index, 13);
+    EXPECT_EQ(mouse_state.clicked, 0);
+    EXPECT_EQ(list.active, 1u);
+    // Outside the list the click stays pending.
+    mouse_state.clicked = 1;
+    mouse_state.click_x = -1.0f;
+    list.draw(nullptr, 0.0f);
+    EXPECT_EQ(mouse_state.clicked, 1);
+    mouse_state.clicked = 0;
+}
+
+TEST(PixelMapping, UnitCoordinatesToTheDefaultViewport) {
+    // Without a device the mapping takes a 640 x 480 viewport.
+    struct Case {
+        f32 u;
+        int x, y;
+    };
+    const Case cases[] = {{-1.0f, 0, 0}, {0.0f, 320, 240}, {1.0f, 640, 480}, {0.79f, 572, 429}, {-1.5f, -160, -120}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(map_to_pixel_x(c.u), c.x) << c.u;
+        EXPECT_EQ(map_to_pixel_y(c.u), c.y) << c.u;
+    }
+    EXPECT_EQ(map_to_pixel_y(0.91858f), 460);
+}
+
+TEST(ScreenFonts, PointsRoundToTheNearestWithAHalfGoingDown) {
+    struct Case {
+        u32 width;
+        f32 factor;
+        int points;
+    };
+    const Case cases[] = {
+        {640, 0.0125f, 8},      {640, 0.0234375f, 15}, {640, 0.015625f, 10}, {640, 0.0109375f, 7},
+        {640, 0.021875f, 14},   {640, 0.0140625f, 9},  {1024, 0.0125f, 13},  {1024, 0.0109375f, 11},
+        {800, 0.0140625f, 11},  {800, 0.021875f, 17},  {800, 0.0125f, 10},
+    };
+    for (const Case& c : cases) EXPECT_EQ(screen_font_points(c.width, c.factor), c.points) << c.width << " " << c.factor;
+}
+
+TEST(MenuButtons, BlinkCurve) {
+    struct Case {
+        f32 timer;
+        int value;
+        f32 timer_after;
+    };
+    const Case cases[] = {
+        {-1.0f, -1, -1.0f}, {1.0f, 0, 1.0f},        {2.4f, 127, 2.4f},     {3.0f, 102, 3.0f},
+        {4.2f, 127, 4.2f},  {5.0f, 127, 5.0f},      {5.9f, 229, 5.7f},     {5.75f, 242, 5.75f},
+        {10.0f, 255, 10.0f}, {100.0f, 165, 100.0f}, {400.0f, 0, 400.0f},
+    };
+    for (const Case& c : cases) {
+        f32 timer = c.timer;
+        EXPECT_EQ(blink_alpha_value(&timer), c.value) << c.timer;
+        EXPECT_NEAR(timer, c.timer_after, 1e-4f) << c.timer;
+    }
+    // The part's alpha byte is written, its colour kept; a timer below 0 writes nothing.
+    SceneObject object;
+    ASSERT_TRUE(object.alloc_parts(3));
+    object.parts[2].block.colour[1] = 0x11223344;
+    MenuSwingState state;
+    state.blink_timer = 5.8f;
+    state.blink_speed = 0.0f;
+    blink_frame_alpha(&object, 2, &state, 0.1f);
+    EXPECT_EQ(object.parts[2].block.colour[1], 0xFF223344u);
+    state.blink_timer = -5.0f;
+    blink_frame_alpha(&object, 2, &state, 0.1f);
+    EXPECT_EQ(object.parts[2].block.colour[1], 0xFF223344u);
+}
+
+TEST(MenuButtons, HitShapeAndMirroring) {
+    SceneObject object;
+    object.transform.position[0] = 0.0f;
+    object.transform.position[2] = -0.085f;  // the shape's z origin at 0
+    MenuSwingState plain, mirrored;
+    mirrored.mirrored = 1;
+    struct Case {
+        f32 x, z;  // in the shape's units (the click is these / 1.15)
+        bool plain, mirrored;
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, true, true},      {0.45f, -0.08f, true, false}, {-0.45f, -0.08f, false, true},
+        {0.37f, 0.0f, true, false},    {0.37f, 0.03f, false, false}, {-0.18f, 0.0f, true, true},
+        {-0.18f, 0.04f, false, true}, {0.28f, -0.15f, true, false}, {0.0f, 0.06f, false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hit_test_menu_button(c.x / 1.15f, c.z / 1.15f, &object, &plain), c.plain) << c.x << "," << c.z;
+        EXPECT_EQ(hit_test_menu_button(c.x / 1.15f, c.z / 1.15f, &object, &mirrored), c.mirrored)
+            << c.x << "," << c.z;
+    }
+}
+
+TEST(MenuButtons, TheFirstOpenUnlockedButtonTakesTheClick) {
+    SceneObject a, b;
+    ASSERT_TRUE(a.alloc_parts(4));
+    ASSERT_TRUE(b.alloc_parts(4));
+    MenuSwingState first, second;
+    first.menu_code = MENU_PILOTS;
+    second.menu_code = MENU_OPTIONS;
+    second.open = 1;
+    struct Case {
+        u8 first_open, first_locked;
+        u32 code;
+    };
+    // Folded or locked, the first lets the second take it.
+    const Case cases[] = {{1, 0, MENU_PILOTS}, {0, 0, MENU_OPTIONS}, {1, 1, MENU_OPTIONS}};
+    for (const Case& c : cases) {
+        first.open = c.first_open;
+        first.click_locked = c.first_locked;
+        menu_code = MENU_IDLE;
+        mouse_state.clicked = 1;
+        mouse_state.click_x = 0.05f;
+        mouse_state.click_y = 0.05f;
+        update_button_spring(&a, &first, 0.01f);
+        update_button_spring(&b, &second, 0.01f);
+        EXPECT_EQ(menu_code, c.code);
+        EXPECT_EQ(mouse_state.clicked, 0);
+    }
+    // Neither open: the click stays pending.
+    first.open = second.open = 0;
+    mouse_state.clicked = 1;
+    menu_code = MENU_IDLE;
+    update_button_spring(&a, &first, 0.01f);
+    update_button_spring(&b, &second, 0.01f);
+    EXPECT_EQ(menu_code, static_cast<u32>(MENU_IDLE));
+    EXPECT_EQ(mouse_state.clicked, 1);
+    mouse_state.clicked = 0;
+}
+
+TEST(MenuButtons, SpringFoldsTheParts) {
+    SceneObject object;
+    ASSERT_TRUE(object.alloc_parts(4));
+    MenuSwingState state;
+    state.swing = 512.0f;
+    update_button_spring(&object, &state, 0.0f);  // dt 0 only places the parts
+    EXPECT_FLOAT_EQ(object.parts[1].transform.rotation[2], 512.0f * 0.0026984375f);
+    EXPECT_FLOAT_EQ(object.parts[3].transform.rotation[2], object.parts[1].transform.rotation[2]);
+    EXPECT_FLOAT_EQ(object.parts[1].morph_weights[0], 0.0f);
+    EXPECT_FLOAT_EQ(object.parts[1].morph_weights[1], 1.0f);
+    // Opened, it swings toward 0 over time.
+    state.open = 1;
+    for (int i = 0; i < 400; ++i) update_button_spring(&object, &state, 0.02f);
+    EXPECT_NEAR(state.swing, 0.0f, 1.0f);
+    EXPECT_NEAR(object.parts[1].morph_weights[1], 50.0f * 0.001953125f, 0.01f);
+}
+
+}  // namespace
