@@ -214,11 +214,11 @@ bool Level::parse(Stream* stream_pointer, const char*) {
         const u32 ambient = read_u32(s), diffuse = read_u32(s), specular = read_u32(s);
         const f32 power = read_f32(s), term = read_f32(s);
         if (material) {
-            material->lighting.ambient = ambient;
-            material->lighting.diffuse = diffuse;
-            material->lighting.specular = specular;
-            material->lighting.specular_power = power;
-            material->spare = term;
+            material->ambient = ambient;
+            material->diffuse = diffuse;
+            material->specular = specular;
+            material->specular_power = power;
+            material->lighting_term = term;
         }
 
         set_light_direction_keys(direction_key_count ? direction_keys : nullptr, direction_key_count);
