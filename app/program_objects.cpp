@@ -33,10 +33,3 @@ Level level(&object_registry, &fc_module, &sound_manager, &background_layers, &s
 // Game: the pilot profile and the score tables for one and for two players.
 PilotProfile pilot_profile;
 ScoreTable score_tables[2];
-
-// The game screen: the two plug-in libraries, the level's sequences and the level, which keeps
-// the addresses of the objects it works with.
-PluginModule fc_module;
-PluginModule geral_module;
-SequenceRegistry sequence_registry;
-Level level(&object_registry, &fc_module, &sound_manager, &background_layers, &sequence_registry);
