@@ -184,7 +184,7 @@ void write_level_folder(DemoWriter& w) {
         instance.params[0] = param;
         level.instances.push_back(instance);
     };
-    for (i32 t = 0; t < 600; t += 25) add(t, 0, (t / 25) % 2 ? 0.5f : -0.55f, 1.3f, 0);        // rocks
+    for (i32 t = 2; t < 600; t += 25) add(t, 0, (t / 25) % 2 ? 0.5f : -0.55f, 1.3f, 0);        // rocks
     for (i32 t = 40; t < 560; t += 60) add(t, 1, (t / 60) % 2 ? 0.3f : -0.35f, 1.3f, 1);     // towers
     for (i32 t = 30; t < 560; t += 45) {                                                      // waves
         const f32 side = (t / 45) % 2 ? 1.0f : -1.0f;

@@ -10,7 +10,9 @@
 #include "compat/dsound/dsound_testing.h"
 #include "compat/win32/windows.h"
 #include "demo/demo_data.h"
+#include "game/game_screen.h"
 #include "game/pilot_profile.h"
+#include "scene/instance_pools.h"
 #include "game/screen_common.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
@@ -23,27 +25,43 @@ LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
     return DefWindowProcA(hwnd, message, wparam, lparam);
 }
 
-TEST(DemoScreens, EveryScreenLoadsFromTheDemoSet) {
-    const std::filesystem::path folder = std::filesystem::path(KORVAN_TEST_OUTPUT) / "demo_screens_test";
-    std::filesystem::remove_all(folder);
-    std::ostringstream out, errors;
-    ASSERT_TRUE(demo::write_demo_data(folder.string(), out, errors)) << errors.str();
-    ASSERT_TRUE(std::filesystem::exists(folder / "fases/geral/geral.dll"));
-    ASSERT_TRUE(std::filesystem::exists(folder / "fases/Fase1/fc.dll"));
-    std::filesystem::current_path(folder);
+class DemoScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::filesystem::path folder = std::filesystem::path(KORVAN_TEST_OUTPUT) / "demo_screens_test" /
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::filesystem::remove_all(folder);
+        std::ostringstream out, errors;
+        ASSERT_TRUE(demo::write_demo_data(folder.string(), out, errors)) << errors.str();
+        ASSERT_TRUE(std::filesystem::exists(folder / "fases/geral/geral.dll"));
+        ASSERT_TRUE(std::filesystem::exists(folder / "fases/Fase1/fc.dll"));
+        std::filesystem::current_path(folder);
 
-    static WindowInfo window;
-    WNDCLASSA window_class{};
-    window_class.lpfnWndProc = window_procedure;
-    window_class.lpszClassName = "DemoScreensTest";
-    RegisterClassA(&window_class);
-    window.hwnd = CreateWindowExA(0, "DemoScreensTest", "demo screens test", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 320, 240,
-                                  nullptr, nullptr, nullptr, nullptr);
-    ASSERT_NE(window.hwnd, nullptr);
-    main_window.hwnd = window.hwnd;
-    ASSERT_TRUE(create_device(&window, 320, 240, true));
-    dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
+        static WindowInfo window;
+        WNDCLASSA window_class{};
+        window_class.lpfnWndProc = window_procedure;
+        window_class.lpszClassName = "DemoScreensTest";
+        RegisterClassA(&window_class);
+        window.hwnd = CreateWindowExA(0, "DemoScreensTest", "demo screens test", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 320,
+                                      240, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window.hwnd, nullptr);
+        main_window.hwnd = window.hwnd;
+        ASSERT_TRUE(create_device(&window, 320, 240, true));
+        dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
+    }
+    void TearDown() override {
+        dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
+        shutdown_device();
+    }
+};
 
+u32 active(const SceneObject* pool, u32 size) {
+    u32 n = 0;
+    for (u32 i = 0; i < size; ++i) n += pool[i].state == OBJECT_ACTIVE;
+    return n;
+}
+
+TEST_F(DemoScreens, EveryScreenLoadsFromTheDemoSet) {
     const struct {
         ScreenId id;
         const char* name;
@@ -62,9 +80,28 @@ TEST(DemoScreens, EveryScreenLoadsFromTheDemoSet) {
         EXPECT_EQ(object_registry.records.count, 0u) << screen.name;
         EXPECT_EQ(texture_registry.entries.count, 0u) << screen.name;
     }
+}
 
-    dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
-    shutdown_device();
+// The level runs: its scenery, ground targets and fighters spawn with fc.dll's behaviours, which
+// move them, and the game frame draws it all.
+TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
+    ASSERT_TRUE(load_game_screen()) << screen_load_failure();
+    ASSERT_NE(fc_module.module, nullptr);
+    for (int i = 0; i < 92; ++i) {
+        level.advance(0.05f);  // the timeline, faster than the frames; every tick comes round
+        step_game_frame();
+    }
+    EXPECT_GE(level.next_instance, 6u);  // ticks 2, 27, 30, 34, 38 and 40
+    EXPECT_GT(active(scenery_pool, 50), 0u);
+    EXPECT_GT(active(ground_target_pool, 100), 0u);
+    ASSERT_GT(active(enemy_pool, 200), 0u);
+    // A fighter has come in from its spawn point, on fc_inimigo's path.
+    bool moved = false;
+    for (const SceneObject& o : enemy_pool)
+        if (o.state == OBJECT_ACTIVE) moved |= o.transform.position[2] < 2.6f && o.execute != nullptr;
+    EXPECT_TRUE(moved);
+    unload_game_screen();
+    EXPECT_EQ(object_registry.records.count, 0u);
 }
 
 }  // namespace
