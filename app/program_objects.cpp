@@ -8,7 +8,9 @@
 #include "platform/main_window.h"
 #include "platform/sound_manager.h"
 #include "render/background_layers.h"
+#include "render/reflection.h"
 #include "render/texture_registry.h"
+#include "render/water_surface.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
@@ -17,6 +19,9 @@
 // The screen loop's objects, in their order.
 TextureRegistry texture_registry;
 BackgroundLayers background_layers(&texture_registry);
+// The renderer's sea and reflection.
+WaterSurface water_surface;
+RenderTarget reflection_target;
 SoundManager sound_manager;
 MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);

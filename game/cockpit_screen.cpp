@@ -14,6 +14,7 @@
 #include "game/pilot_photos.h"
 #include "game/pilot_profile.h"
 #include "game/screen_common.h"
+#include "platform/binding_capture.h"
 #include "platform/entry_point.h"
 #include "platform/log.h"
 #include "platform/main_window.h"
@@ -101,7 +102,13 @@ void start_cockpit_run() {
 }
 
 void cockpit_loop_frame() {
+    // Esc also cancels a binding capture: that press must not leave the screen as well.
+    const bool capturing = binding_capture_active != 0;
     step_cockpit_frame();
+    if (capturing || binding_capture_active) {
+        was_key_pressed(KEY_ESC);
+        return;
+    }
     if (!cockpit_leave && was_key_pressed(KEY_ESC)) {
         set_current_screen(SCREEN_MAIN_MENU);
         cockpit_leave = true;

@@ -10,14 +10,8 @@
 #include "render/blend_modes.h"
 #include "render/state_cache.h"
 #include "scene/instance_pools.h"
-#if __has_include("render/object_draw.h")
-#include "render/object_draw.h"
-#define KORVAN_HAVE_PART_POINT 1
-#endif
-#if __has_include("render/drawing_2d.h")
 #include "render/drawing_2d.h"
-#define KORVAN_HAVE_DRAWING_2D 1
-#endif
+#include "render/object_passes.h"
 
 namespace {
 
@@ -25,37 +19,6 @@ namespace {
 f64 sensor_damage[2] = {};
 f32 sensor_drop[2] = {};
 
-#ifndef KORVAN_HAVE_PART_POINT
-// Rotation (x, then z, then y), scale, translation of one transform, row vectors; neither the
-// override matrix nor the world z offset.
-D3DXMATRIX local_matrix(const Transform& t) {
-    D3DXMATRIX rx, ry, rz, s, m;
-    D3DXMatrixRotationX(&rx, t.rotation[0]);
-    D3DXMatrixRotationY(&ry, t.rotation[1]);
-    D3DXMatrixRotationZ(&rz, t.rotation[2]);
-    D3DXMatrixMultiply(&m, &rx, &rz);
-    D3DXMatrixMultiply(&m, &m, &ry);
-    D3DXMatrixScaling(&s, t.scale[0], t.scale[1], t.scale[2]);
-    D3DXMatrixMultiply(&m, &m, &s);
-    m.m[3][0] += t.position[0], m.m[3][1] += t.position[1], m.m[3][2] += t.position[2];
-    return m;
-}
-
-void transform_part_point(Vec3* out, const ObjectPart* part, f32 x, f32 y, f32 z) {
-    if (!part) {
-        *out = {x, y, z};
-        return;
-    }
-    D3DXMATRIX m = local_matrix(part->transform);
-    if (part->owner) {
-        const D3DXMATRIX object = local_matrix(part->owner->transform);
-        D3DXMatrixMultiply(&m, &m, &object);
-    }
-    out->x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
-    out->y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
-    out->z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
-}
-#endif
 
 bool is_active(const SceneObject* o) { return o && o->state == OBJECT_ACTIVE; }
 bool in_use(const SceneObject* o) { return o->state != OBJECT_FREE; }
@@ -309,7 +272,6 @@ void draw_part_hit_area(f32 x, f32 y, f32 z, ObjectPart* part) {
         colour |= 0x00FF0000u;
         part->hit_count = 0;
     }
-#ifdef KORVAN_HAVE_DRAWING_2D
     const f32 zd = z + world_z_offset;
     if (part->half_size_x != 0.0f && part->half_size_z == 0.0f) {
         draw_disc(x, y, zd, part->half_size_x, colour);
@@ -317,9 +279,6 @@ void draw_part_hit_area(f32 x, f32 y, f32 z, ObjectPart* part) {
         draw_colour_rect(x - part->half_size_x, zd - part->half_size_z, x + part->half_size_x, zd + part->half_size_z,
                          colour);
     }
-#else
-    (void)x, (void)y, (void)z;
-#endif
     set_z_enable(true);
 }
 

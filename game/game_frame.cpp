@@ -137,7 +137,9 @@ f32 compute_game_step(f32 raw) {
     f32 dt = game_paused ? 0.0f : raw > 0.09f ? 0.09f : raw;
     if (slow_motion_strength > 0.0f) {
         slow_motion_elapsed += dt;
-        if (slow_motion_elapsed <= slow_motion_duration) {
+        // A duration of 0 is over at once: 0 / 0 would make the step, and the clocks, NaN for
+        // good on a first frame that is paused.
+        if (slow_motion_elapsed <= slow_motion_duration && slow_motion_duration > 0.0f) {
             const f32 t = slow_motion_elapsed / slow_motion_duration;
             f32 e = t <= 0.25f ? (8.8f - 19.2f * t) * t : (3.3333f - 3.7333f * t) * t + 0.4f;
             e *= 0.87f;
@@ -165,9 +167,9 @@ void settle_damage(f32 dt) {
             game_time = 0.0f;
             ships_dying = 1;
             explode_player_ships();
+            return;  // from now on nothing refills
         }
     }
-    if (ships_dying) return;
     ship_energy += dt * 70.0f;
     if (ship_energy > max_energy) ship_energy = max_energy;
     extreme_ammo += dt * 0.53f;

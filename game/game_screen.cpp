@@ -299,10 +299,14 @@ void load_game_steps() {
     decode_axis_bindings(&player_controls[1]);
 
     bind_player_guns();
-    // Geral writes into the parts of these shots.
-    for (const char* gun : {"geral_tiro3", "geral_tiro4", "geral_tiro11"}) {
-        SceneObject* shot = object_registry.find(gun);
-        if (shot && (shot->part_count == 0 || !shot->parts)) throw "Tiro sem partes.";
+    // Geral writes into these parts of the missile, the extreme beam and the drone.
+    const struct {
+        const char* name;
+        u32 parts;
+    } shots[] = {{"geral_tiro3", 3}, {"geral_tiro4", 3}, {"geral_tiro11", 2}};
+    for (const auto& shot : shots) {
+        SceneObject* object = object_registry.find(shot.name);
+        if (object && (object->part_count < shot.parts || !object->parts)) throw "Tiro incompleto.";
     }
 
     const TextureId sky = find_texture_id("f1_duskcloud");
@@ -353,6 +357,7 @@ void reset_game_state() {
     slow_motion_duration = slow_motion_elapsed = 0.0f;
     camera_fov = 0.3768f;
     view_centre_x = camera_x = 0.0f;
+    camera_height = 6.0f;
     view_z = 1.7f;
     camera_tilt = -0.19f;
     camera_sway_target = camera_sway = 0.0f;
@@ -431,7 +436,6 @@ void run_game_screen() {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        if (leave_game_loop) break;
         if (!is_focus_lost() && GetForegroundWindow() == main_window.hwnd) step_game_frame();
         else WaitMessage();
     }
@@ -450,7 +454,7 @@ void unload_game_screen() {
     level_light_clock = 0.0f;
     clear_dynamic_lights();
     release_reflection();
-    release_water_surface();
+    release_water();
     level.clear();
     sequence_registry.clear();
     fc_module.unload();

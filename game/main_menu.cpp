@@ -111,7 +111,9 @@ void start_main_menu_run() {
 
 void after_main_menu_messages() {
     if (quit_while_waiting) main_menu_leave = true;
-    if (menu_code == MENU_IDLE && was_key_pressed(KEY_ESC)) {
+    // Esc is taken whatever the code, so that a press while the bar moves is not kept for later.
+    const bool escape = was_key_pressed(KEY_ESC);
+    if (menu_code == MENU_IDLE && escape) {
         menu_code = pilot_panel_open ? MENU_CLOSE_PILOTS : options_panel_open ? MENU_CLOSE_OPTIONS : MENU_EXIT;
     }
 }
@@ -166,7 +168,8 @@ bool load_main_menu_screen() {
 
         char name[] = "fundo";
         menu_background = texture_registry.find(name);
-        init_pilot_panel();
+        // The pilot panel needs its frame; without it the menu cannot offer pilots at all.
+        if (!init_pilot_panel()) fail_screen_load("Impossivel encontrar frame_piloto");
         if (!init_options_panel()) fail_screen_load("Impossivel carregar painel opcoes");
         menu_settle = 0.0f;
         return true;
@@ -175,6 +178,7 @@ bool load_main_menu_screen() {
     } catch (...) {
         note_screen_load_failure("");
     }
+    set_focus_regained_handler(nullptr);
     unload_main_menu_screen();
     return false;
 }

@@ -20,9 +20,9 @@ constexpr ScreenRow kScreens[] = {
     {SCREEN_START, {load_start_screen, run_start_screen, unload_start_screen}},
     {SCREEN_MAIN_MENU, {load_main_menu_screen, run_main_menu_screen, unload_main_menu_screen}},
     {SCREEN_COCKPIT, {load_cockpit_screen, run_cockpit_screen, unload_cockpit_screen}},
+    {SCREEN_GAME, {load_game_screen, run_game_screen, unload_game_screen}},
     {SCREEN_SCORES, {load_scores_screen, run_scores_screen, unload_scores_screen}},
     {SCREEN_CREDITS, {load_credits_screen, run_credits_screen, unload_credits_screen}},
-    {SCREEN_GAME, {load_game_screen, run_game_screen, unload_game_screen}},
 };
 
 }  // namespace

@@ -123,12 +123,12 @@ void move_part_emitter(ObjectPart* part, const Vec3* from, const Vec3* to) {
 // The emitters write their kind's element layout: a system of another kind is left alone.
 void emit_kind1003_element(ObjectPart* part, const Vec3* position, f32 angle) {
     ParticleSystem* system = system_of(part, PARTICLE_SHOTS);
-    if (system && position) emit_shot(*system, position->x, position->y, position->z, angle);
+    if (system && position) system->emit_shot(position->x, position->y, position->z, angle);
 }
 
 void emit_kind1001_element(ObjectPart* part, const Vec3* position, f32 angle) {
     ParticleSystem* system = system_of(part, PARTICLE_PROJECTILES);
-    if (system && position) emit_projectile(*system, position->x, position->y, position->z, angle);
+    if (system && position) system->emit_projectile(position->x, position->y, position->z, angle);
 }
 
 u32 get_part_particle_capacity(ObjectPart* part) {
@@ -139,7 +139,7 @@ u32 get_part_particle_capacity(ObjectPart* part) {
 void emit_kind1004_particle(ObjectPart* part, const Vec3* position, const Vec3* direction, const f32* size, f32 angle,
                             f32 lifetime, const u32* colours, u32 extra) {
     ParticleSystem* system = system_of(part, PARTICLE_PUFFS);
-    if (system && position && direction && size) emit_puff(*system, position, direction, size, angle, lifetime, colours, extra);
+    if (system && position && direction && size) system->emit_puff(position, direction, size, angle, lifetime, colours, extra);
 }
 
 void water_drop_rect_corners(f32 x, f32 z, f32 half_width, f32 half_length, f32 angle, f32 corners[8]) {

@@ -53,13 +53,7 @@ extern SoundManager sound_manager;
 #include "render/background_layers.h"
 
 // ---- object draw passes --------------------------------------------------------------------
-#if !__has_include("render/object_draw.h")
-#define KORVAN_PENDING_OBJECT_DRAW 1
-#endif
-void draw_object(SceneObject* object, f32 dt);
-void draw_object_opaque_parts(SceneObject* object, f32 dt);
-void draw_object_blended_parts(SceneObject* object, f32 dt);
-void draw_object_shadows(SceneObject* object);
+#include "render/object_passes.h"
 
 // ---- planar reflection ---------------------------------------------------------------------
 #if !__has_include("render/reflection.h")
@@ -98,15 +92,6 @@ void start_flash(f32 intensity, f32 duration, u32 colour);
 #define KORVAN_PENDING_SHADOWS 1
 #endif
 void set_flat_shadows(u8 on);
-
-// ---- particle emitters of the projectile, shot and puff kinds ------------------------------
-#if !__has_include("scene/particle_shots.h")
-#define KORVAN_PENDING_EMITTERS 1
-#endif
-void emit_projectile(ParticleSystem& system, f32 x, f32 y, f32 z, f32 angle);  // kind 1001
-void emit_shot(ParticleSystem& system, f32 x, f32 y, f32 z, f32 angle);        // kind 1003
-void emit_puff(ParticleSystem& system, const Vec3* position, const Vec3* direction, const f32 size[2], f32 angle,
-               f32 life, const u32 colours[2], u32 extra);  // kind 1004
 
 // ---- game camera, boss bar and slow motion -------------------------------------------------
 #if !__has_include("game/game_camera.h")

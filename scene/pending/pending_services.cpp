@@ -33,13 +33,6 @@ void SoundManager::set_music_fade(f32 v) { music_fade = clamp01(v); }
 #endif
 
 
-#ifdef KORVAN_PENDING_OBJECT_DRAW
-void draw_object(SceneObject*, f32) {}
-void draw_object_opaque_parts(SceneObject*, f32) {}
-void draw_object_blended_parts(SceneObject*, f32) {}
-void draw_object_shadows(SceneObject*) {}
-#endif
-
 #ifdef KORVAN_PENDING_REFLECTION
 void begin_reflection() {}
 void end_reflection() {}
@@ -69,12 +62,6 @@ void start_flash(f32, f32, u32) {}
 #endif
 #ifdef KORVAN_PENDING_SHADOWS
 void set_flat_shadows(u8) {}
-#endif
-
-#ifdef KORVAN_PENDING_EMITTERS
-void emit_projectile(ParticleSystem&, f32, f32, f32, f32) {}
-void emit_shot(ParticleSystem&, f32, f32, f32, f32) {}
-void emit_puff(ParticleSystem&, const Vec3*, const Vec3*, const f32*, f32, f32, const u32*, u32) {}
 #endif
 
 #ifdef KORVAN_PENDING_CAMERA

@@ -17,7 +17,6 @@
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
 #include "render/device.h"
-#include "tests/game/program_objects.h"
 
 namespace {
 

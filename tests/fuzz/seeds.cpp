@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     sound_seeds(root / "wav", root / "ogg");
     package_seeds(root / "package");
     sequence_seeds(root / "sequence");
+    level_seeds(root / "level");
     return 0;
 }

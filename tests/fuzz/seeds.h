@@ -13,3 +13,4 @@ void scene_file_seeds(const std::filesystem::path& folder);
 void sound_seeds(const std::filesystem::path& wav_folder, const std::filesystem::path& ogg_folder);
 void package_seeds(const std::filesystem::path& folder);
 void sequence_seeds(const std::filesystem::path& folder);
+void level_seeds(const std::filesystem::path& folder);

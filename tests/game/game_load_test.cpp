@@ -4,6 +4,7 @@
 // placement it does, and each named piece whose absence fails the load and leaves nothing loaded.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,7 +17,10 @@
 #include "content/scene_writers.h"
 #include "game/game_screen.h"
 #include "game/score_table.h"
+#include "platform/entry_point.h"
 #include "platform/main_window.h"
+#include "scene/instance_pools.h"
+#include "scene/plugin_module.h"
 #include "render/device.h"
 #include "render/texture_registry.h"
 #include "scene/material.h"
@@ -48,7 +52,7 @@ Bytes object(u32 parts, const std::function<void(content::ObjectRecipe&)>& chang
 Bytes texture() { return content::write_tga(content::checker_image(8, 8, 0xFFFFFFFF, 0xFF000000, 2)); }
 
 // What a case leaves out of the level.
-enum class Missing { nothing, hud_panel, photo_panel, pause_texture, geral, hud_system, ship_part, photo_part };
+enum class Missing { nothing, hud_panel, photo_panel, pause_texture, geral, hud_system, ship_part, photo_part, beam_part };
 
 void write_level(Missing missing) {
     const std::filesystem::path level = "fases/Fase1", shared = "fases/geral";
@@ -73,8 +77,9 @@ void write_level(Missing missing) {
     if (missing != Missing::photo_panel)
         write(shared / "Objetos/geral_foto.QZO", object(missing == Missing::photo_part ? 2 : 3,
                                                         [](content::ObjectRecipe& r) { r.parts[1].material = "foto"; }));
-    for (const char* gun : {"geral_tiro1", "geral_tiro2", "geral_tiro3", "geral_tiro4"})
-        write(shared / "Objetos" / (std::string(gun) + ".QZO"), object(1));
+    for (const char* gun : {"geral_tiro1", "geral_tiro2", "geral_tiro3"})
+        write(shared / "Objetos" / (std::string(gun) + ".QZO"), object(3));
+    write(shared / "Objetos/geral_tiro4.QZO", object(missing == Missing::beam_part ? 2 : 3));
     if (missing != Missing::geral) std::filesystem::copy_file(TEST_GERAL_PLUGIN, shared / "geral.dll");
 
     std::filesystem::create_directories("Fontes");
@@ -152,6 +157,43 @@ TEST_F(GameLoadDeviceTest, SmallLevelLoadsAndIsPlaced) {
     expect_all_released();
 }
 
+template <typename Fn>
+Fn plugin_function(const char* name) {
+    return reinterpret_cast<Fn>(GetProcAddress(geral_module.module, name));
+}
+
+TEST_F(GameLoadDeviceTest, FrameSettlesDamageAndInformsThePluginsBeforeTheirBehavioursRun) {
+    write_level(Missing::nothing);
+    ASSERT_TRUE(load_game_screen());
+    ASSERT_NE(create_instance(&gun_bindings[GUN_FRONTAL][0], PLAYER_SHOT_POOL, 0.0f, 3.5f, 0.0f, nullptr), nullptr);
+    main_ship->transform.position[2] = 1.3f;  // flying out at the end of the level
+    main_ship->parts[0].hit_points = kShipSensorHitPoints - 100.0f;
+    step_game_frame();
+    EXPECT_STREQ(plugin_function<const char* (*)()>("ordem")(), "ie");
+    EXPECT_EQ(plugin_function<float (*)()>("z_informado")(), 3.0f);
+    EXPECT_EQ(main_ship->parts[0].hit_points, kShipSensorHitPoints);
+    EXPECT_LT(ship_energy, 401.0f);
+    f32 hull_percent;
+    std::memcpy(&hull_percent, hud_panel->parts[0].particle_system->params, sizeof hull_percent);
+    EXPECT_EQ(hull_percent, 100.0f);
+}
+
+TEST_F(GameLoadDeviceTest, QuitMessageEndsTheGameAndRecordsItsScore) {
+    write_level(Missing::nothing);
+    std::filesystem::create_directories("pilotos");
+    ASSERT_TRUE(load_game_screen());
+    player_scores[0] = 77.0f;
+    PostQuitMessage(0);
+    run_game_screen();
+    EXPECT_EQ(get_current_screen(), SCREEN_SCORES);
+    // After the game a focus loss pauses nothing.
+    EXPECT_EQ(main_window.on_focus_lost, nullptr);
+    ScoreTable stored;
+    ASSERT_TRUE(stored.load("pilotos/single.pqz"));
+    EXPECT_EQ(stored.entries[0].score_1, 77u);
+    skip_takeoff_intro = 0;
+}
+
 TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
     struct Case {
         const char* name;
@@ -160,7 +202,7 @@ TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
         {"HUD panel", Missing::hud_panel},         {"photo panel", Missing::photo_panel},
         {"pause texture", Missing::pause_texture}, {"Geral (the guns cannot be bound)", Missing::geral},
         {"HUD panel's system", Missing::hud_system}, {"ship's third part", Missing::ship_part},
-        {"photo panel's third part", Missing::photo_part},
+        {"photo panel's third part", Missing::photo_part}, {"extreme beam's third part", Missing::beam_part},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all("fases");

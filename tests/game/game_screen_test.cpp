@@ -238,11 +238,11 @@ TEST_F(GameScreenTest, TakeoffRaisesTheShipAndStartsTheLightOnce) {
     run_takeoff_phase(0.01f);
     EXPECT_EQ(takeoff_light_started, 0);
     EXPECT_NEAR(main_ship->transform.position[1], 0.025f, 1e-6f);
-    EXPECT_EQ(main_ship->parts[2].block.diffuse >> 24, 0u);
+    EXPECT_EQ(main_ship->parts[2].block.colour[1] >> 24, 0u);
     game_time = 7.9f;
     run_takeoff_phase(0.01f);
     EXPECT_EQ(takeoff_light_started, 1);
-    EXPECT_GE(main_ship->parts[2].block.diffuse >> 24, 127u);
+    EXPECT_GE(main_ship->parts[2].block.colour[1] >> 24, 127u);
     game_time = 13.0f;
     run_takeoff_phase(0.01f);
     EXPECT_NEAR(main_ship->transform.position[1], 3.5f, 1e-6f);

@@ -8,7 +8,10 @@
 #include "game/menu_widgets.h"
 #include "game/pilot_panel.h"
 #include "game/pilot_profile.h"
-#include "tests/game/program_objects.h"
+#include "game/score_table.h"
+#include "tests/game/game_test_objects.h"
+
+ScoreTable score_tables[2];
 
 namespace {
 

@@ -16,9 +16,8 @@
 #include "platform/main_window.h"
 #include "tests/platform/input_events.h"
 
-// The profile's capture goes through the program's input manager; the game archive reaches the
-// rest of the program-wide objects.
-#include "tests/game/program_objects.h"
+// The profile's capture goes through the program's input manager.
+InputManager input_manager(&main_window);
 
 namespace {
 

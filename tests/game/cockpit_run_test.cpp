@@ -1,0 +1,202 @@
+// The cockpit and the pilot panel on a device, in a game folder made in code: a load without a
+// pilot file writes a fresh profile, and frames of the run draw and take presses until START;
+// the panel slides in, its buttons create and choose a pilot, and it slides away.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compat/win32/windows.h"
+#include "content/image_writers.h"
+#include "content/scene_writers.h"
+#include "content/wav_writer.h"
+#include "game/cockpit_screen.h"
+#include "game/main_menu.h"
+#include "game/options_panel.h"
+#include "game/pilot_panel.h"
+#include "game/pilot_photos.h"
+#include "game/pilot_profile.h"
+#include "game/score_table.h"
+#include "game/screen_common.h"
+#include "platform/entry_point.h"
+#include "platform/main_window.h"
+#include "platform/registry_key.h"
+#include "platform/stream.h"
+#include "platform/timer.h"
+#include "render/device.h"
+#include "render/texture_registry.h"
+#include "scene/registries.h"
+#include "tests/game/game_test_objects.h"
+
+ScoreTable score_tables[2];
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<u8>;
+
+namespace {
+
+f32 frame_time = 0.09f;
+f32 fixed_delta() { return frame_time; }
+
+void write_file(const fs::path& path, const Bytes& bytes) {
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(save_bytes(path.c_str(), bytes)) << path;
+}
+
+Bytes picture() { return content::write_tga(content::checker_image(16, 16, 0xFF2040A0, 0xFF80C0FF, 4)); }
+
+Bytes object_with_parts(u32 parts) {
+    content::ObjectRecipe recipe;
+    recipe.mesh_a = content::make_quad_mesh(content::vertex_format_codes_in_files[0]);
+    for (u32 i = 0; i < parts; ++i)
+        recipe.parts.push_back(content::whole_mesh_part("p" + std::to_string(i), recipe.mesh_a));
+    return content::write_object_file(recipe);
+}
+
+void write_cockpit(const fs::path& folder) {
+    for (const char* object : {"vidro_cockpit", "mouse", "nave_principal"})
+        write_file(folder / "Objetos" / (std::string(object) + ".QZO"), object_with_parts(1));
+    write_file(folder / "Objetos" / "cp_paineltop.QZO", object_with_parts(4));
+    write_file(folder / "fundo" / "fundo.tga", picture());
+    for (const char* texture :
+         {"cp_fotopiloto", "cp_nomepiloto", "cp_botaotabtriplo0", "cp_botaotabtriplo1", "cp_botaotabtriplo2",
+          "cp_recursos", "cp_janelacontrole", "cp_janelamouse", "cp_janelajoy", "cp_mouse01", "cp_janelanaves",
+          "cp_botaonext", "cp_botaoprev", "cp_naveselect", "cp_botaohabilitar", "cp_naves", "cp_barra",
+          "cp_janelaarmas", "cp_armaselect", "cp_nave_armas", "cp_armas", "cp_armaply"})
+        write_file(folder / "texturas" / (std::string(texture) + ".tga"), picture());
+}
+
+class CockpitRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = fs::path(KORVAN_TEST_OUTPUT) / "cockpit_run_test" / std::to_string(getpid());
+        fs::remove_all(root);
+        fs::create_directories(root / "config");
+        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+        ASSERT_EQ(chdir(root.c_str()), 0);
+        fs::create_directories("Fontes");
+        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Fontes/korvncpt.qzt");
+        ASSERT_TRUE(create_main_window(nullptr, 640, 480, 32, false));
+        init_frame_timer();
+        screen_frame_delta = fixed_delta;
+    }
+    static void TearDownTestSuite() {
+        destroy_main_window();
+        [[maybe_unused]] int back = chdir(KORVAN_TEST_OUTPUT);
+        fs::remove_all(root);
+    }
+    void SetUp() override {
+        fs::remove_all("Menus");
+        fs::remove_all("pilotos");
+        fs::create_directories("pilotos");
+        RegistryKey key;
+        write_default_settings(&key);
+        note_screen_load_failure("");
+    }
+    static inline fs::path root;
+};
+
+TEST_F(CockpitRunTest, FreshProfileWithoutAPilotFileThenFramesUntilStart) {
+    write_cockpit("Menus/Cockpit");
+    write_file("Pilotos/Fotos/ana.tga", picture());
+    std::strcpy(pilot_file_path, ".\\pilotos\\NEWCOMER.pil");
+    ASSERT_TRUE(load_cockpit_screen()) << screen_load_failure();
+    EXPECT_TRUE(fs::exists("pilotos/NEWCOMER.pil"));
+    EXPECT_STREQ(pilot_profile.pilot_name.text, "UNKNOWN");
+    EXPECT_FALSE(pilot_profile.has_copilot());
+    EXPECT_EQ(pilot_profile.get_credits(), 0u);
+    EXPECT_EQ(photo_count, 1u);
+
+    // The run's start, then frames: nothing of the header shows in the first 1.5 s.
+    cockpit_text_timer = 0;
+    cockpit_page = PAGE_CONTROLS;
+    set_current_screen(SCREEN_COCKPIT);
+    mouse_state = MouseState{};
+    for (int frame = 0; frame < 10; ++frame) {
+        step_cockpit_frame();
+        EXPECT_FLOAT_EQ(cockpit_text_alpha, 0.0f);
+    }
+    for (u32 page : {PAGE_SHIPS, PAGE_GUNS, PAGE_CONTROLS}) {
+        cockpit_page = page;
+        for (int frame = 0; frame < 5; ++frame) step_cockpit_frame();
+    }
+
+    // A press on START with the cursor over the folded panel is taken once it has unfolded.
+    mouse_state.x = mouse_state.click_x = (-0.3f / 1.69342f + 0.02693f) / 1.15f;
+    mouse_state.y = mouse_state.click_y = (1.6f / 1.69342f - 0.03491f) / 1.15f;
+    mouse_state.clicked = 1;
+    cockpit_leave = false;
+    int frames = 0;
+    while (!cockpit_leave && frames < 100) {
+        step_cockpit_frame();
+        ++frames;
+    }
+    EXPECT_TRUE(cockpit_leave);
+    EXPECT_GT(frames, 1);
+    EXPECT_EQ(get_current_screen(), SCREEN_GAME);
+
+    unload_cockpit_screen();
+    EXPECT_EQ(object_registry.records.count, 0u);
+    EXPECT_EQ(cockpit_font, nullptr);
+    EXPECT_EQ(pilot_profile.pilot_name.font, nullptr);
+}
+
+// The cursor at a point in the pilot panel's coordinates.
+void cursor_at_panel(f32 mx, f32 my) {
+    mouse_state.x = mouse_state.click_x = (mx + 0.02693f) / 1.15f;
+    mouse_state.y = mouse_state.click_y = (my - 0.03491f) / 1.15f;
+}
+
+void panel_frames(int n) {
+    for (int i = 0; i < n; ++i) {
+        begin_frame(false);
+        update_pilot_panel(0.09f);
+        end_frame();
+    }
+}
+
+TEST_F(CockpitRunTest, PilotPanelSlidesInCreatesAndChoosesAPilotAndSlidesAway) {
+    write_file("Menus/Principal/Objetos/frame_piloto.QZO", object_with_parts(2));
+    ASSERT_NE(object_registry.load_file(".\\Menus\\Principal\\Objetos\\frame_piloto.QZO"), nullptr);
+    ASSERT_TRUE(init_pilot_panel());
+    EXPECT_STREQ(pilot_name_field.text, "Unknown");
+    EXPECT_TRUE(new_enabled);
+
+    pilot_panel_open = true;
+    pilot_panel_state.target = -0.195f;
+    options_panel_state.swing = 512.0f;  // the options panel is out of the way
+    mouse_state = MouseState{};
+    panel_frames(60);
+    EXPECT_NEAR(pilot_panel_state.swing, -0.195f, 0.01f);
+    EXPECT_FLOAT_EQ(pilot_panel_fade, 1.0f);
+
+    std::strcpy(pilot_name_field.text, "Joe");
+    select_typed_pilot();
+    cursor_at_panel(0.6f, -0.29f);  // NEW
+    mouse_state.clicked = 1;
+    panel_frames(1);
+    EXPECT_EQ(mouse_state.clicked, 0);
+    EXPECT_TRUE(fs::exists("pilotos/Joe.pil"));
+    EXPECT_FALSE(new_enabled);
+
+    menu_code = MENU_IDLE;
+    cursor_at_panel(0.46f, -0.46f);  // OK
+    mouse_state.clicked = 1;
+    panel_frames(1);
+    EXPECT_EQ(menu_code, static_cast<u32>(MENU_TO_COCKPIT));
+    EXPECT_STREQ(pilot_file_path, ".\\pilotos\\Joe.pil");
+
+    pilot_panel_open = false;
+    pilot_panel_state.target = 2.1f;
+    panel_frames(100);
+    EXPECT_LT(pilot_panel_fade, 0.0f);
+    EXPECT_GT(pilot_panel_state.swing, 2.09f);
+    object_registry.clear();
+}
+
+}  // namespace
