@@ -83,7 +83,20 @@ void write_shared_level_folder(DemoWriter& w) {
         {"nave_principal_explod", "m_explosao"},  {"explosao_fogo01", "m_explosao"},
         {"explosao_geral", "m_explosao"},         {"geral_area_impacto", "m_explosao"},
     };
-    for (const Effect& e : effects) w.object(f + "/Objetos/" + e.name + ".QZO", {glow(e.material)});
+    // Geral drives several parts of some shots: the missile's trail, head and flare, the extreme
+    // beam's beam, glow and hit area, the drone's body and trail.
+    auto parts_of = [](const std::string& name) -> u32 {
+        return name == "geral_tiro3" || name == "geral_tiro4" ? 3 : name == "geral_tiro11" ? 2 : 1;
+    };
+    for (const Effect& e : effects) {
+        std::vector<PartShape> parts(parts_of(e.name), glow(e.material));
+        const bool shot = std::string(e.name).find("geral_tiro") == 0 && std::string(e.name).find('_', 6) == std::string::npos;
+        for (size_t k = 0; k < parts.size(); ++k) {
+            parts[k].collidable = shot ? 1 : 0;
+            parts[k].scale[0] = parts[k].scale[2] = 1.0f - 0.25f * static_cast<f32>(k);
+        }
+        w.object(f + "/Objetos/" + e.name + ".QZO", parts);
+    }
 
     struct Sound {
         const char* name;
