@@ -151,7 +151,7 @@ void write_level_folder(DemoWriter& w) {
         p.scale[0] = 1.2f + 0.4f * static_cast<f32>(i % 3);
         p.scale[2] = 1.6f;
         p.position[0] = (i % 2 ? 1.0f : -1.0f) * (0.6f + 0.2f * static_cast<f32>(i % 4));
-        p.position[2] = 3.0f + 4.0f * static_cast<f32>(i);
+        p.position[2] = 4.0f * static_cast<f32>(i);
         p.collidable = 0;
         p.extra_value = 0.8f;
         islands.push_back(p);
@@ -197,17 +197,21 @@ void write_level_folder(DemoWriter& w) {
         instance.params[0] = param;
         level.instances.push_back(instance);
     };
-    for (i32 t = 2; t < 600; t += 25) add(t, 0, (t / 25) % 2 ? 0.5f : -0.55f, 1.3f, 0);        // rocks
-    for (i32 t = 40; t < 560; t += 60) add(t, 1, (t / 60) % 2 ? 0.3f : -0.35f, 1.3f, 1);     // towers
+    for (i32 t = 2; t < 600; t += 25) add(t, 0, (t / 25) % 2 ? 0.3f : -0.32f, 1.0f, 0);        // rocks
+    for (i32 t = 40; t < 560; t += 60) add(t, 1, (t / 60) % 2 ? 0.15f : -0.18f, 1.0f, 1);     // towers
     for (i32 t = 30; t < 560; t += 45) {                                                      // waves
         const f32 side = (t / 45) % 2 ? 1.0f : -1.0f;
-        for (u32 k = 0; k < 3; ++k) add(t + static_cast<i32>(k) * 4, 2, side * (0.4f + 0.3f * static_cast<f32>(k)), 2.6f, 2, k);
+        for (u32 k = 0; k < 3; ++k) add(t + static_cast<i32>(k) * 4, 2, side * (0.08f + 0.12f * static_cast<f32>(k)), 1.6f, 2, k);
     }
-    add(600, 3, 0.0f, 3.0f, 2);
+    add(600, 3, 0.0f, 1.8f, 2);
     // The timeline spawns in file order, each on its exact tick.
     std::stable_sort(level.instances.begin(), level.instances.end(),
                      [](const auto& a, const auto& b) { return a.tick < b.tick; });
     level.suspend_ticks = {610};
+    // A warm afternoon light from ahead and to the left, reddening toward the boss.
+    level.colour_keys = {{0, 0x00F0F0FFu}, {550, 0x00C0D0FFu}, {620, 0x0090A0FFu}};
+    level.direction_keys = {{0, 30, -55}, {620, -20, -40}};
+    level.ambient_brightness = 0.55f;
     level.lighting_flags[0] = 0;
     level.lighting_flags[1] = 0;  // the sea is the background
     level.water_flag = 1;

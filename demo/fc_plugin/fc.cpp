@@ -120,7 +120,7 @@ PLUGIN_EXPORT void fc_cenario_execute(SceneObject* self, float) {
 
 PLUGIN_EXPORT void fc_alvo_evento(SceneObject* self, int code) {
     if (code == EVENT_SPAWNED) {
-        set_scale(self, 0.12f);
+        set_scale(self, 0.1f);
         word(self, AGE).f = 0.0f;
         word(self, FIRE_TIMER).f = 1.5f + next_unit();
     } else if (code == EVENT_KILLED) {
@@ -134,7 +134,7 @@ PLUGIN_EXPORT void fc_alvo_execute(SceneObject* self, float dt) {
     word(self, FIRE_TIMER).f -= dt;
     if (word(self, FIRE_TIMER).f <= 0.0f && self->transform.position[2] < 2.0f) {
         word(self, FIRE_TIMER).f = 3.0f;
-        fire_at_player(self, 0.8f, 0.0f);
+        fire_at_player(self, 0.5f, 0.0f);
     }
     if (far_behind(self)) destroy(self);
 }
@@ -143,7 +143,7 @@ PLUGIN_EXPORT void fc_alvo_execute(SceneObject* self, float dt) {
 
 PLUGIN_EXPORT void fc_inimigo_evento(SceneObject* self, int code) {
     if (code == EVENT_SPAWNED) {
-        set_scale(self, 0.09f);
+        set_scale(self, 0.07f);
         self->transform.rotation[1] = 3.14159265f;  // nose toward the players
         word(self, AGE).f = 0.0f;
         word(self, FIRE_TIMER).f = 0.8f + 0.8f * next_unit();
@@ -156,22 +156,22 @@ PLUGIN_EXPORT void fc_inimigo_evento(SceneObject* self, int code) {
 
 PLUGIN_EXPORT void fc_inimigo_execute(SceneObject* self, float dt) {
     const float age = word(self, AGE).f += dt;
-    self->transform.position[2] -= (age < 1.5f ? 1.4f : 0.6f) * dt;
-    self->transform.position[0] = word(self, BASE_X).f + 0.35f * std::sin(age * 1.8f + word(self, PHASE).f);
+    self->transform.position[2] -= (age < 1.0f ? 0.8f : 0.3f) * dt;
+    self->transform.position[0] = word(self, BASE_X).f + 0.12f * std::sin(age * 1.8f + word(self, PHASE).f);
     self->transform.rotation[2] = 0.4f * std::cos(age * 1.8f + word(self, PHASE).f);
     word(self, FIRE_TIMER).f -= dt;
     if (word(self, FIRE_TIMER).f <= 0.0f && self->transform.position[2] > info.player1_position[2] + 0.3f) {
         word(self, FIRE_TIMER).f = 1.8f;
-        fire_at_player(self, 1.1f, 0.0f);
+        fire_at_player(self, 0.6f, 0.0f);
     }
-    if (self->transform.position[2] < -2.5f) destroy(self);
+    if (self->transform.position[2] < -1.5f) destroy(self);
 }
 
 // ---- enemy shot: straight on at its speed, gone after four seconds ---------------------------
 
 PLUGIN_EXPORT void fc_tiro_evento(SceneObject* self, int code) {
     if (code != EVENT_SPAWNED) return;
-    set_scale(self, 0.05f);
+    set_scale(self, 0.025f);
     word(self, AGE).f = 0.0f;
 }
 
@@ -180,14 +180,14 @@ PLUGIN_EXPORT void fc_tiro_execute(SceneObject* self, float dt) {
     self->transform.position[2] += self->params[SHOT_VZ].f * dt;
     self->transform.rotation[1] += dt * 8.0f;
     word(self, AGE).f += dt;
-    if (word(self, AGE).f > 4.0f || std::fabs(self->transform.position[0]) > 3.0f) destroy(self);
+    if (word(self, AGE).f > 4.0f || std::fabs(self->transform.position[0]) > 1.5f) destroy(self);
 }
 
 // ---- boss: comes into view, sways and fires fans until it is destroyed ------------------------
 
 PLUGIN_EXPORT void fc_chefe_evento(SceneObject* self, int code) {
     if (code == EVENT_SPAWNED) {
-        set_scale(self, 0.22f);
+        set_scale(self, 0.11f);
         self->transform.rotation[1] = 3.14159265f;
         word(self, AGE).f = 0.0f;
         word(self, FIRE_TIMER).f = 3.0f;
@@ -206,11 +206,11 @@ PLUGIN_EXPORT void fc_chefe_evento(SceneObject* self, int code) {
 PLUGIN_EXPORT void fc_chefe_execute(SceneObject* self, float dt) {
     const float age = word(self, AGE).f += dt;
     float& z = self->transform.position[2];
-    if (z > 1.2f) z -= 0.5f * dt;
-    self->transform.position[0] = 0.9f * std::sin(age * 0.6f);
+    if (z > 0.45f) z -= 0.3f * dt;
+    self->transform.position[0] = 0.25f * std::sin(age * 0.6f);
     word(self, FIRE_TIMER).f -= dt;
     if (word(self, FIRE_TIMER).f <= 0.0f) {
         word(self, FIRE_TIMER).f = 1.4f;
-        for (int k = -2; k <= 2; ++k) fire_at_player(self, 0.9f, 0.25f * static_cast<float>(k));
+        for (int k = -2; k <= 2; ++k) fire_at_player(self, 0.5f, 0.25f * static_cast<float>(k));
     }
 }

@@ -11,8 +11,14 @@
 #include "compat/win32/windows.h"
 #include "demo/demo_data.h"
 #include "game/game_screen.h"
+#include "game/game_state.h"
 #include "game/pilot_profile.h"
+#include "render/screenshots.h"
+#include "render/texture_registry.h"
 #include "scene/instance_pools.h"
+#include "scene/level.h"
+#include "scene/plugin_module.h"
+#include "scene/registries.h"
 #include "game/screen_common.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
@@ -86,10 +92,12 @@ TEST_F(DemoScreens, EveryScreenLoadsFromTheDemoSet) {
 TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
     ASSERT_TRUE(load_game_screen()) << screen_load_failure();
     ASSERT_NE(fc_module.module, nullptr);
+    game_time = 3.0f;  // past the fade-in, so that the picture shows the level
     for (int i = 0; i < 92; ++i) {
         level.advance(0.05f);  // the timeline, faster than the frames; every tick comes round
         step_game_frame();
     }
+    take_screenshot();  // the picture of the level under way, "Screen0000.bmp" in the test folder
     EXPECT_GE(level.next_instance, 6u);  // ticks 2, 27, 30, 34, 38 and 40
     EXPECT_GT(active(scenery_pool, 50), 0u);
     EXPECT_GT(active(ground_target_pool, 100), 0u);
@@ -97,7 +105,7 @@ TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
     // A fighter has come in from its spawn point, on fc_inimigo's path.
     bool moved = false;
     for (const SceneObject& o : enemy_pool)
-        if (o.state == OBJECT_ACTIVE) moved |= o.transform.position[2] < 2.6f && o.execute != nullptr;
+        if (o.state == OBJECT_ACTIVE) moved |= o.transform.position[2] < 1.6f && o.execute != nullptr;
     EXPECT_TRUE(moved);
     unload_game_screen();
     EXPECT_EQ(object_registry.records.count, 0u);
