@@ -106,7 +106,7 @@ void menu_screen(DemoWriter& w, const std::string& screen, u32 top, u32 bottom, 
         w.file(folder + "/musicas/menu.ogg", music);
         w.sound(folder, "menu", hum(2.0f, 55.0f, 0.08f));
         w.textured(folder, "mouse", spot_image(32, 0xFFFFE080u), 1);
-        w.object(folder + "/Objetos/mouse.QZO", {PartShape{"m_mouse"}});
+        w.object(folder + "/Objetos/mouse.QZO", {PartShape{"m_mouse"}}, true);
     }
 }
 
@@ -118,6 +118,7 @@ std::vector<PartShape> row_of_parts(u32 count, const std::string& material, f32 
         p.position[0] = (static_cast<f32>(i) - 0.5f * static_cast<f32>(count - 1)) * width;
         p.scale[0] = width * 0.9f;
         p.scale[2] = width * 0.9f;
+        p.scale[1] = 0.02f;  // flat tiles: the menus look straight down on them
         parts.push_back(p);
     }
     return parts;
@@ -132,6 +133,7 @@ void principal(DemoWriter& w, const std::vector<u8>& music) {
         const std::string n = "botao" + std::to_string(i + 1);
         w.textured(f, n, frame_image(128, 64, colours[i], 0xFFFFFFFFu), 1);
         std::vector<PartShape> parts(4, PartShape{"m_" + n});
+        for (PartShape& p : parts) p.scale[1] = 0.02f;
         parts[0].scale[0] = 0.6f;
         parts[0].scale[2] = 0.25f;
         for (u32 k = 1; k < 4; ++k) {
@@ -139,13 +141,13 @@ void principal(DemoWriter& w, const std::vector<u8>& music) {
             parts[k].scale[2] = 0.2f;
             parts[k].position[1] = 0.01f * static_cast<f32>(k);
         }
-        w.object(f + "/Objetos/frame_" + n + ".QZO", parts);
+        w.object(f + "/Objetos/frame_" + n + ".QZO", parts, true);
     }
     // The options panel drives seventeen parts; the pilot panel two.
     w.textured(f, "painel", frame_image(256, 256, 0xC0102030u, 0xFF80C0FFu), 1);
-    w.object(f + "/Objetos/frame_painel.QZO", row_of_parts(17, "m_painel", 0.12f));
+    w.object(f + "/Objetos/frame_painel.QZO", row_of_parts(17, "m_painel", 0.12f), true);
     w.textured(f, "piloto", frame_image(256, 128, 0xC0201810u, 0xFFFFC080u), 1);
-    w.object(f + "/Objetos/frame_piloto.QZO", row_of_parts(2, "m_piloto", 0.6f));
+    w.object(f + "/Objetos/frame_piloto.QZO", row_of_parts(2, "m_piloto", 0.6f), true);
     w.texture(f, "pil_ok", frame_image(64, 32, 0xFF2E7D32u, 0xFFFFFFFFu));
     w.texture(f, "pil_novo", frame_image(64, 32, 0xFF1565C0u, 0xFFFFFFFFu));
     w.texture(f, "pil_apagar", frame_image(64, 32, 0xFFC62828u, 0xFFFFFFFFu));
@@ -163,9 +165,9 @@ void cockpit(DemoWriter& w, const std::vector<u8>& music) {
     const std::string f = kMenus + "/Cockpit";
     menu_screen(w, "Cockpit", 0xFF101810u, 0xFF305030u, 17, music);
     w.textured(f, "vidro", spot_image(128, 0x4080FFC0u), 2);
-    w.object(f + "/Objetos/vidro_cockpit.QZO", {PartShape{"m_vidro"}, PartShape{"m_vidro"}});
+    w.object(f + "/Objetos/vidro_cockpit.QZO", {PartShape{"m_vidro"}, PartShape{"m_vidro"}}, true);
     w.textured(f, "paineltop", frame_image(256, 64, 0xE0182818u, 0xFF80FF80u), 1);
-    w.object(f + "/Objetos/cp_paineltop.QZO", row_of_parts(4, "m_paineltop", 0.45f));
+    w.object(f + "/Objetos/cp_paineltop.QZO", row_of_parts(4, "m_paineltop", 0.45f), true);
     w.textured(f, "casco", hull_image(64, 0xFFA3A3A3u));
     w.object(f + "/Objetos/nave_principal.QZO", ship_parts("m_casco"), true);
     struct Sprite {

@@ -10,7 +10,12 @@
 #include "compat/dsound/dsound_testing.h"
 #include "compat/win32/windows.h"
 #include "demo/demo_data.h"
+#include "game/cockpit_screen.h"
+#include "game/credits_screen.h"
 #include "game/game_screen.h"
+#include "game/main_menu.h"
+#include "game/scores_screen.h"
+#include "game/start_end_screens.h"
 #include "game/game_state.h"
 #include "game/pilot_profile.h"
 #include "render/screenshots.h"
@@ -67,20 +72,28 @@ u32 active(const SceneObject* pool, u32 size) {
 }
 
 TEST_F(DemoScreens, EveryScreenLoadsFromTheDemoSet) {
+    // Each menu screen also draws a few of its frames, the last one saved as a picture.
     const struct {
         ScreenId id;
         const char* name;
+        void (*frame)();
     } screens[] = {
-        {SCREEN_START, "start"},   {SCREEN_MAIN_MENU, "main menu"}, {SCREEN_COCKPIT, "cockpit"},
-        {SCREEN_SCORES, "scores"}, {SCREEN_CREDITS, "credits"},     {SCREEN_GAME, "game"},
-        {SCREEN_END, "end"},
+        {SCREEN_START, "start", step_start_frame},      {SCREEN_MAIN_MENU, "main menu", step_main_menu_frame},
+        {SCREEN_COCKPIT, "cockpit", step_cockpit_frame}, {SCREEN_SCORES, "scores", step_scores_frame},
+        {SCREEN_CREDITS, "credits", step_credits_frame}, {SCREEN_GAME, "game", nullptr},
+        {SCREEN_END, "end", step_end_frame},
     };
     for (const auto& screen : screens) {
         // The main menu's pilot panel names the pilot before the cockpit opens.
         if (screen.id == SCREEN_COCKPIT) std::snprintf(pilot_file_path, sizeof pilot_file_path, ".\\pilotos\\Demo.pil");
         const ScreenFunctions* functions = find_screen(screen.id);
         ASSERT_NE(functions, nullptr) << screen.name;
-        EXPECT_TRUE(functions->load()) << screen.name << ": " << screen_load_failure();
+        const bool loaded = functions->load();
+        EXPECT_TRUE(loaded) << screen.name << ": " << screen_load_failure();
+        if (loaded && screen.frame) {
+            for (int i = 0; i < 20; ++i) screen.frame();
+            take_screenshot();
+        }
         functions->unload();
         EXPECT_EQ(object_registry.records.count, 0u) << screen.name;
         EXPECT_EQ(texture_registry.entries.count, 0u) << screen.name;
