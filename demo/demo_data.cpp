@@ -53,7 +53,9 @@ void DemoWriter::material(const std::string& folder, const std::string& name, co
                           u32 blend, u32 diffuse) {
     content::MaterialRecipe recipe;
     recipe.blend_mode = blend;
-    recipe.diffuse = diffuse;
+    // Opaque lighting colours: the alpha of the diffuse colour is the part's opacity.
+    recipe.diffuse = diffuse | 0xFF000000u;
+    recipe.ambient |= 0xFF000000u;
     recipe.stages[0] = content::textured_stage(textures, 8.0f);
     file(folder + "/materiais/" + name + ".MQZ", content::write_material_file(recipe));
 }
