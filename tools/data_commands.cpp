@@ -3,6 +3,7 @@
 #include <string>
 
 #include "content/scene_samples.h"
+#include "demo/demo_data.h"
 #include "platform/stream.h"
 
 namespace {
@@ -48,7 +49,8 @@ void usage(std::ostream& errors) {
               "       korvan-data samples DIR\n"
               "       korvan-data pack FOLDER OUT.uni\n"
               "       korvan-data unpack FILE.uni FOLDER\n"
-              "       korvan-data list FILE.uni\n";
+              "       korvan-data list FILE.uni\n"
+              "       korvan-data demo FOLDER\n";
 }
 
 }  // namespace
@@ -65,6 +67,7 @@ int run_data_command(const std::vector<std::string>& arguments, std::ostream& ou
     if (command == "pack" && rest.size() == 2) return pack_folder(rest[0], rest[1], out, errors);
     if (command == "unpack" && rest.size() == 2) return unpack_package(rest[0], rest[1], out, errors);
     if (command == "list" && rest.size() == 1) return list_package(rest[0], out, errors);
+    if (command == "demo" && rest.size() == 1) return demo::write_demo_data(rest[0], out, errors) ? 0 : 1;
     usage(errors);
     return 2;
 }

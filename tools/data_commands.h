@@ -21,6 +21,8 @@
 //   unpack FILE.uni FOLDER writes every entry back into that layout; a name with a separator or
 //                   ".." is refused, so nothing is written outside FOLDER.
 //   list FILE.uni   one line per entry: index, type, name, size.
+//   demo FOLDER     writes the demo data set (demo/demo_data.h) as loose folders into FOLDER,
+//                   with the two behaviour libraries of the build beside it.
 // Every failure exits with 1 and the reader's message.
 int run_data_command(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& errors);
 

@@ -19,9 +19,10 @@ struct ProgramRun {
 };
 
 ProgramRun run_korvan(const std::filesystem::path& config) {
-    std::string command = "cd \"" + std::filesystem::path(KORVAN_BINARY).parent_path().string() +
-                          "\" && XDG_CONFIG_HOME=\"" + config.string() + "\" XDG_RUNTIME_DIR=\"" + config.string() +
-                          "\" timeout 30 ./korvan 2>&1";
+    // Started in the empty settings folder: the game folder of the build holds the demo data,
+    // with which the program would run until stopped.
+    std::string command = "cd \"" + config.string() + "\" && XDG_CONFIG_HOME=\"" + config.string() +
+                          "\" XDG_RUNTIME_DIR=\"" + config.string() + "\" timeout 30 \"" + KORVAN_BINARY + "\" 2>&1";
     ProgramRun run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[512];

@@ -1,0 +1,29 @@
+// The demo data set: every file the game's screens and its one level read, made in code and laid
+// out as loose resource folders under the game folder. `korvan-data demo FOLDER` writes it, and
+// the build runs that into the runnable game folder.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+// Writes the whole set under folder (created when missing; files already there are replaced).
+// Prints one line per resource folder; false with the reason on `errors` when a file cannot
+// be written.
+bool write_demo_data(const std::string& folder, std::ostream& out, std::ostream& errors);
+
+// The files of the set, relative to the game folder with '/' separators, in writing order.
+std::vector<std::string> demo_file_list(const std::string& folder);
+
+// Names that the screens and the level look up, by folder, for the tests and for `check`.
+struct NamedResource {
+    const char* folder;  // relative to the game folder
+    const char* kind;    // "texturas", "Objetos", "sons", "materiais", "particulas"
+    const char* name;    // file title
+    unsigned min_parts;  // objects: the parts the screen needs; 0 otherwise
+};
+const std::vector<NamedResource>& demo_named_resources();
+
+}  // namespace demo

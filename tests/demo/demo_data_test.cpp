@@ -1,0 +1,141 @@
+// The demo data set as `korvan-data demo` writes it: every scene file of every folder passes the
+// game's own readers, every folder packs into a package whose entries all pass theirs (textures,
+// sounds and music included), and the named pieces that the screens and the level look up are
+// there with the parts they need.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo/demo_data.h"
+#include "tools/data_commands.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& demo_folder() {
+    static const fs::path folder = [] {
+        // One folder per test: ctest runs the tests of this program side by side.
+        const fs::path f = fs::path(KORVAN_TEST_OUTPUT) / "demo_data_test" /
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(f);
+        std::ostringstream out, errors;
+        EXPECT_TRUE(demo::write_demo_data(f.string(), out, errors)) << errors.str();
+        return f;
+    }();
+    return folder;
+}
+
+bool is_scene_file(const fs::path& p) {
+    static const std::set<std::string> kinds = {".MQZ", ".QZP", ".QZO", ".qzo", ".qzf"};
+    return kinds.count(p.extension().string()) != 0;
+}
+
+// The scene files under the folders, materials and particle systems before the objects and the
+// level file last, as the game loads them.
+std::vector<std::string> scene_files(const std::vector<fs::path>& folders) {
+    std::vector<std::string> files;
+    for (const fs::path& folder : folders)
+        if (fs::exists(folder))
+            for (const auto& e : fs::recursive_directory_iterator(folder))
+            if (e.is_regular_file() && is_scene_file(e.path())) files.push_back(e.path().string());
+    auto rank = [](const std::string& p) {
+        const std::string ext = fs::path(p).extension().string();
+        return ext == ".qzf" ? 3 : (ext == ".QZO" || ext == ".qzo") ? 2 : 1;
+    };
+    std::stable_sort(files.begin(), files.end(), [&](const auto& a, const auto& b) { return rank(a) < rank(b); });
+    return files;
+}
+
+TEST(DemoData, EverySceneFileOfEveryFolderPassesTheReaders) {
+    const fs::path root = demo_folder();
+    const std::vector<std::vector<fs::path>> groups = {
+        {root / "Menus/Inicio"},  {root / "Menus/Fim"},      {root / "Menus/Principal"},
+        {root / "Menus/Cockpit"}, {root / "Menus/Pontos"},   {root / "Menus/Creditos"},
+        // The level binds its instances to its own objects and to fc.dll beside its file.
+        {root / "fases/geral", root / "fases/Fase1"},
+    };
+    size_t total = 0;
+    for (const auto& group : groups) {
+        const std::vector<std::string> files = scene_files(group);
+        std::ostringstream out;
+        EXPECT_EQ(check_scene_files(files, out), 0) << group[0] << "\n" << out.str();
+        EXPECT_NE(out.str().find(std::to_string(files.size()) + " of " + std::to_string(files.size()) + " file(s) loaded"),
+                  std::string::npos)
+            << out.str();
+        total += files.size();
+    }
+    EXPECT_GT(total, 60u);
+    const std::vector<std::string> level = scene_files({root / "fases/geral", root / "fases/Fase1"});
+    std::ostringstream out;
+    check_scene_files(level, out);
+    EXPECT_NE(out.str().find("70 instance(s)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("music \"fase1\" then \"chefe\""), std::string::npos);
+}
+
+TEST(DemoData, EachFolderPacksAndEveryEntryPassesItsReader) {
+    const fs::path root = demo_folder();
+    const fs::path packages = root / "packages";
+    fs::remove_all(packages);
+    fs::create_directories(packages);
+    for (const char* folder : {"Menus/Inicio", "Menus/Fim", "Menus/Principal", "Menus/Cockpit", "Menus/Pontos",
+                               "Menus/Creditos", "fases/geral"}) {
+        const fs::path package = packages / (fs::path(folder).filename().string() + ".uni");
+        std::ostringstream out, errors;
+        ASSERT_EQ(pack_folder((root / folder).string(), package.string(), out, errors), 0) << folder << errors.str();
+        std::ostringstream check;
+        EXPECT_EQ(check_package_file(package.string(), check), 0) << folder << "\n" << check.str();
+        EXPECT_EQ(check.str().find("refused"), std::string::npos) << check.str();
+    }
+}
+
+TEST(DemoData, TheNamedPiecesAreThereWithTheirParts) {
+    const fs::path root = demo_folder();
+    for (const demo::NamedResource& r : demo::demo_named_resources()) {
+        const std::string kind = r.kind;
+        const std::string ext = kind == "texturas" ? ".tga" : kind == "Objetos" ? ".QZO" : kind == "sons" ? ".WAV" : ".MQZ";
+        const fs::path file = root / r.folder / kind / (std::string(r.name) + ext);
+        ASSERT_TRUE(fs::exists(file)) << file;
+        if (r.min_parts == 0) continue;
+        // The check prints one line per part; the object's materials are loaded first.
+        std::vector<std::string> files = scene_files({root / r.folder / "materiais", root / r.folder / "particulas"});
+        files.push_back(file.string());
+        std::ostringstream out;
+        ASSERT_EQ(check_scene_files(files, out), 0) << out.str();
+        const std::string text = out.str();
+        unsigned parts = 0;
+        for (size_t at = text.find("  part "); at != std::string::npos; at = text.find("  part ", at + 1)) ++parts;
+        EXPECT_GE(parts, r.min_parts) << r.name;
+    }
+    // What the level folder and the game folder hold beside the resources.
+    for (const char* file : {"fases/Fase1/fase.qzo", "fases/Fase1/fase.qzf", "fases/Fase1/musicas/fase1.ogg",
+                             "fases/Fase1/loading.tga", "Fontes/korvnmms.qzt", "Fontes/korvncpt.qzt",
+                             "Menus/Principal/musicas/menu.ogg", "Menus/Cockpit/loading.tga", "Pilotos/Fotos/Ana.tga"})
+        EXPECT_TRUE(fs::exists(root / file)) << file;
+    for (int i = 0; i < 64; ++i)
+        EXPECT_TRUE(fs::exists(root / "fases/Fase1/texturas" / ("Mar" + std::to_string(i) + ".tga"))) << i;
+}
+
+TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {
+    const fs::path folder = fs::path(KORVAN_TEST_OUTPUT) / "demo_data_tool";
+    fs::remove_all(folder);
+    std::ostringstream out, errors;
+    EXPECT_EQ(run_data_command({"demo", folder.string()}, out, errors), 0) << errors.str();
+    EXPECT_EQ(demo::demo_file_list(folder.string()), demo::demo_file_list(demo_folder().string()));
+    // A plain file where the folder should be.
+    const fs::path blocked = fs::path(KORVAN_TEST_OUTPUT) / "demo_data_blocked";
+    fs::remove_all(blocked);
+    { std::ofstream(blocked.string()) << "x"; }
+    std::ostringstream out2, errors2;
+    EXPECT_EQ(run_data_command({"demo", blocked.string()}, out2, errors2), 1);
+    EXPECT_NE(errors2.str().find("Impossivel escrever"), std::string::npos);
+    fs::remove(blocked);
+}
+
+}  // namespace
