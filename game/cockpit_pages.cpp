@@ -14,7 +14,7 @@
 #include "render/device.h"
 #include "render/drawing_2d.h"
 #include "render/state_cache.h"
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 #include "scene/registries.h"
 
 f32 mouse_slider_x = 0.9015f;

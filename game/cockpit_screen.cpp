@@ -27,7 +27,7 @@
 #include "render/lights.h"
 #include "render/state_cache.h"
 #include "render/texture_registry.h"
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 #include "scene/registries.h"
 
 ID3DXFont* cockpit_font = nullptr;

@@ -10,11 +10,8 @@
 #include "render/device.h"
 #include "render/drawing_2d.h"
 #include "render/state_cache.h"
+#include "render/object_passes.h"
 #include "scene/level.h"
-
-#if __has_include("render/object_draw.h")
-#include "render/object_draw.h"
-#endif
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "platform/types.h"
 #include "plugin_api/scene_records.h"
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 
 // ---- the game's mechanics -------------------------------------------------------------
 #include "game/collisions.h"
@@ -22,18 +22,5 @@
 #include "render/water_surface.h"
 
 // ---- scores screen and pilot photos --------------------------------------------------------
-#if __has_include("game/scores_screen.h")
-#include "game/scores_screen.h"
-#else
-#define KORVAN_PENDING_SCORES_SCREEN 1
-void set_scores_from_game(bool from_game);
-void set_highlighted_score(i32 row);  // -1: no row
-void set_scores_single_mode(bool single);
-#endif
-#if __has_include("game/pilot_panel.h")
 #include "game/pilot_panel.h"
-#else
-#define KORVAN_PENDING_PILOT_PHOTO 1
-// The photo ".\Pilotos\Fotos\" + name as texture "ft_" + name; 0 when none could be loaded.
-u32 load_pilot_photo(const char* name);
-#endif
+#include "game/scores_screen.h"

@@ -15,11 +15,8 @@ f32 hull_strength = 500.0f;
 f32 extreme_ammo = 35.0f;
 f32 refusal_sound_cooldown = 0.0f;
 
-// Until the game screen's header exists the scene's stand-ins define these two.
-#if __has_include("game/game_screen.h")
 f32 game_time = 0.0f;
 u8 ships_dying = 0;
-#endif
 
 ShipInput ship_input = {};
 PushbackSlot ship_pushback[2][kPushbackSlots] = {};

@@ -7,7 +7,7 @@
 #include "compat/d3dx9/d3dx9.h"
 #include "compat/win32/windows.h"
 #include "game/menu_widgets.h"
-#include "game/object_drawing.h"
+#include "render/object_passes.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
 #include "platform/registry_key.h"

@@ -17,7 +17,7 @@
 #include "render/blend_modes.h"
 #include "render/drawing_2d.h"
 #include "render/texture_registry.h"
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 #include "scene/registries.h"
 
 TextField pilot_name_field;

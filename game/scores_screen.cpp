@@ -7,7 +7,7 @@
 #include "compat/win32/windows.h"
 #include "game/main_menu.h"
 #include "game/menu_widgets.h"
-#include "game/object_drawing.h"
+#include "render/object_passes.h"
 #include "game/pilot_photos.h"
 #include "game/score_page.h"
 #include "game/score_table.h"

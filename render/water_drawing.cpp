@@ -9,11 +9,7 @@
 #include "render/state_cache.h"
 #include "render/vertex_formats.h"
 #include "render/water_surface.h"
-#if __has_include("render/planar_shadows.h")
 #include "render/planar_shadows.h"
-#else
-extern u8 flat_shadows;  // the flat shadows draw over the sea and need its depth
-#endif
 
 namespace {
 

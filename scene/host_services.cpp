@@ -7,7 +7,7 @@
 #include "render/lights.h"
 #include "scene/instance_pools.h"
 #include "scene/level.h"
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 #include "scene/plugin_module.h"
 
 namespace {

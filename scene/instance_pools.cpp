@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 
 // Static arrays as the pools are: every slot exists for the whole run. Their states start as 0
 // before any constructor runs, so a pass that reaches them early finds them all free.

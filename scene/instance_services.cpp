@@ -5,7 +5,7 @@
 
 #include "platform/id_object.h"
 #include "scene/instance_pools.h"
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
 

@@ -9,7 +9,7 @@
 #include "plugin_api/scene_records.h"
 #include "scene/instance_pools.h"
 #include "scene/level_light.h"
-#include "scene/pending_services.h"
+#include "scene/level_services.h"
 
 class ObjectRegistry;
 class PluginModule;

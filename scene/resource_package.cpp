@@ -12,18 +12,6 @@
 #include "scene/resource_services.h"
 #include "scene/sequence_registry.h"
 
-#ifdef KORVAN_PENDING_LOADING_SCREEN
-void advance_loading_screen(u32) {}
-#endif
-#ifdef KORVAN_PENDING_MENU_MUSIC
-namespace {
-void* kept_menu_music = nullptr;
-}
-void start_music_from_memory(const void* data, u32) {
-    std::free(kept_menu_music);
-    kept_menu_music = const_cast<void*>(data);
-}
-#endif
 
 namespace {
 

@@ -16,11 +16,7 @@ MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
 InputManager input_manager(&main_window);
-#ifdef KORVAN_PENDING_BACKGROUNDS
-BackgroundLayers background_layers;
-#else
 BackgroundLayers background_layers(&texture_registry);
-#endif
 SequenceRegistry sequence_registry;
 PluginModule fc_module;
 PluginModule geral_module;
