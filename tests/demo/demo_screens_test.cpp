@@ -23,6 +23,7 @@
 #include "game/start_end_screens.h"
 #include "game/game_state.h"
 #include "game/pilot_profile.h"
+#include "render/lights.h"
 #include "render/screenshots.h"
 #include "render/texture_registry.h"
 #include "scene/instance_pools.h"
@@ -171,6 +172,9 @@ TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
         step_game_frame();
     }
     take_screenshot();  // the picture of the level under way, "Screen0000.bmp" in the test folder
+    // The sun shines down onto the tops the camera looks at, not up from below the sea.
+    EXPECT_TRUE(light_table[0].enabled);
+    EXPECT_LT(light_table[0].y, -0.5f);
     EXPECT_GE(level.next_instance, 6u);  // ticks 2, 27, 30, 34, 38 and 40
     EXPECT_GT(active(scenery_pool, 50), 0u);
     EXPECT_GT(active(ground_target_pool, 100), 0u);
