@@ -12,6 +12,7 @@
 #include "demo/demo_art.h"
 #include "demo/demo_level.h"
 #include <algorithm>
+#include <cstring>
 #include "plugin_api/scene_records.h"
 
 namespace demo {
@@ -52,11 +53,17 @@ void DemoWriter::texture(const std::string& folder, const std::string& name, con
 void DemoWriter::material(const std::string& folder, const std::string& name, const std::vector<std::string>& textures,
                           u32 blend, u32 diffuse) {
     content::MaterialRecipe recipe;
+    // Shading model 3 (a lit base texture): the base texture is the material's stage 1; stage 0
+    // would hold a normal map. The default flags (model 1) draw the part colour alone, flat.
+    recipe.render_flags = (3u << 3) | 1u;
     recipe.blend_mode = blend;
     // Opaque lighting colours: the alpha of the diffuse colour is the part's opacity.
     recipe.diffuse = diffuse | 0xFF000000u;
     recipe.ambient |= 0xFF000000u;
-    recipe.stages[0] = content::textured_stage(textures, 8.0f);
+    recipe.stages[1] = content::textured_stage(textures, 8.0f);
+    // The stage colours are Direct3D words with alpha on top; stage 1's is the part colour, a
+    // tint whose alpha fades a blended part, so an alpha of 0 would leave the part unseen.
+    for (content::MaterialStageRecipe& stage : recipe.stages) stage.colour = 0xFFFFFFFFu;
     file(folder + "/materiais/" + name + ".MQZ", content::write_material_file(recipe));
 }
 
@@ -66,11 +73,28 @@ void DemoWriter::textured(const std::string& folder, const std::string& name, co
 }
 
 void DemoWriter::object(const std::string& path, const std::vector<PartShape>& parts, bool box) {
+    // A part's world is its object's local matrix followed by its own, so a part scale would
+    // scale the object's position too (and move a menu button off its place). Each part gets its
+    // own stretch of the mesh, already sized, and keeps the unit scale.
     content::ObjectRecipe recipe;
-    recipe.mesh_a = box ? content::make_box_mesh(0) : content::make_quad_mesh(0);
+    recipe.mesh_a.vertex_format = 0;
+    const u32 stride = content::vertex_format_stride(0);
     for (size_t i = 0; i < parts.size(); ++i) {
         const PartShape& shape = parts[i];
-        content::PartRecipe part = content::whole_mesh_part("p" + std::to_string(i), recipe.mesh_a);
+        content::MeshRecipe piece = box ? content::make_box_mesh(0) : content::make_quad_mesh(0);
+        for (u32 v = 0; v < piece.vertex_count; ++v)
+            for (int k = 0; k < 3; ++k) {
+                f32 value;
+                std::memcpy(&value, &piece.vertices[v * stride + 4 * k], sizeof value);
+                value *= shape.scale[k];
+                std::memcpy(&piece.vertices[v * stride + 4 * k], &value, sizeof value);
+            }
+        content::PartRecipe part = content::whole_mesh_part("p" + std::to_string(i), piece);
+        part.range_a[0] = recipe.mesh_a.vertex_count;
+        part.range_a[2] = static_cast<u32>(recipe.mesh_a.indices.size() / 3);
+        recipe.mesh_a.vertex_count += piece.vertex_count;
+        recipe.mesh_a.indices.insert(recipe.mesh_a.indices.end(), piece.indices.begin(), piece.indices.end());
+        recipe.mesh_a.vertices.insert(recipe.mesh_a.vertices.end(), piece.vertices.begin(), piece.vertices.end());
         part.material = shape.material;
         part.particle_system = shape.particle_system;
         part.hit_points = shape.hit_points;
@@ -80,10 +104,7 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
         part.extra_value = shape.extra_value;
         part.half_size_x = 0.5f * shape.scale[0];
         part.half_size_z = 0.5f * shape.scale[2];
-        for (int k = 0; k < 3; ++k) {
-            part.position[k] = shape.position[k];
-            part.scale[k] = shape.scale[k];
-        }
+        for (int k = 0; k < 3; ++k) part.position[k] = shape.position[k];
         recipe.parts.push_back(part);
     }
     file(path, content::write_object_file(recipe));

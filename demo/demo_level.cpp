@@ -210,7 +210,9 @@ void write_level_folder(DemoWriter& w) {
     level.suspend_ticks = {610};
     // A warm afternoon light from ahead and to the left, reddening toward the boss.
     level.colour_keys = {{0, 0x00F0F0FFu}, {550, 0x00C0D0FFu}, {620, 0x0090A0FFu}};
-    level.direction_keys = {{0, 30, -55}, {620, -20, -40}};
+    // Yaw and pitch in degrees; a positive pitch points the light down (y falls as sin(pitch)),
+    // onto the tops that the camera looks at.
+    level.direction_keys = {{0, 30, 55}, {620, -20, 40}};
     level.ambient_brightness = 0.55f;
     level.lighting_flags[0] = 0;
     level.lighting_flags[1] = 0;  // the sea is the background
