@@ -3,6 +3,8 @@
 // the panel slides in, its buttons create and choose a pilot, and it slides away.
 #include <gtest/gtest.h>
 
+#include "tests/game/screen_test_folder.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,22 +76,10 @@ void write_cockpit(const fs::path& folder) {
 class CockpitRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        root = fs::path(KORVAN_TEST_OUTPUT) / "cockpit_run_test" / std::to_string(getpid());
-        fs::remove_all(root);
-        fs::create_directories(root / "config");
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ASSERT_EQ(chdir(root.c_str()), 0);
-        fs::create_directories("Fontes");
-        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Fontes/korvncpt.qzt");
-        ASSERT_TRUE(create_main_window(nullptr, 640, 480, 32, false));
-        init_frame_timer();
+        root = enter_screen_test_folder("cockpit_run_test", "korvncpt.qzt");
         screen_frame_delta = fixed_delta;
     }
-    static void TearDownTestSuite() {
-        destroy_main_window();
-        [[maybe_unused]] int back = chdir(KORVAN_TEST_OUTPUT);
-        fs::remove_all(root);
-    }
+    static void TearDownTestSuite() { leave_screen_test_folder(root); }
     void SetUp() override {
         fs::remove_all("Menus");
         fs::remove_all("pilotos");

@@ -3,6 +3,8 @@
 // panel writing the settings, and the score page's code.
 #include <gtest/gtest.h>
 
+#include "tests/game/screen_test_folder.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -88,23 +90,10 @@ u8 byte_setting(const char* name) {
 class MenuScreensTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // One folder per process: the test runner starts each test as its own process, in parallel.
-        root = fs::path(KORVAN_TEST_OUTPUT) / "menu_screens_test" / std::to_string(getpid());
-        fs::remove_all(root);
-        fs::create_directories(root / "config");
-        setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ASSERT_EQ(chdir(root.c_str()), 0);
-        fs::create_directories("Fontes");
-        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Fontes/korvnmms.qzt");
-        ASSERT_TRUE(create_main_window(nullptr, 640, 480, 32, false));
-        init_frame_timer();
+        root = enter_screen_test_folder("menu_screens_test", "korvnmms.qzt");
         screen_frame_delta = counted_delta;
     }
-    static void TearDownTestSuite() {
-        destroy_main_window();
-        [[maybe_unused]] int back = chdir(KORVAN_TEST_OUTPUT);
-        fs::remove_all(root);
-    }
+    static void TearDownTestSuite() { leave_screen_test_folder(root); }
     void SetUp() override {
         fs::remove_all("Menus");
         fs::remove_all("pilotos");
