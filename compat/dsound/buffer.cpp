@@ -509,58 +509,22 @@ HRESULT SoundBuffer::GetMinDistance(D3DVALUE* distance) {
 
 HRESULT SoundBuffer::SetMaxDistance(D3DVALUE distance, DWORD apply) {
     if (!std::isfinite(distance) || distance <= 0 || FAILED(check_apply(apply))) return DSERR_INVALIDPARAM;
-    if (apply == DS3D_DEFERRED) {
-        pending.max_distance = distance;
-        pending_bits |= PENDING_MAX_DISTANCE;
-        return DS_OK;
-    }
-    pending_bits &= ~PENDING_MAX_DISTANCE;
-    Params3D v;
-    v.max_distance = distance;
-    apply_3d(v, PENDING_MAX_DISTANCE);
-    return DS_OK;
+    return set_3d(&Params3D::max_distance, distance, PENDING_MAX_DISTANCE, apply);
 }
 
 HRESULT SoundBuffer::SetMinDistance(D3DVALUE distance, DWORD apply) {
     if (!std::isfinite(distance) || distance <= 0 || FAILED(check_apply(apply))) return DSERR_INVALIDPARAM;
-    if (apply == DS3D_DEFERRED) {
-        pending.min_distance = distance;
-        pending_bits |= PENDING_MIN_DISTANCE;
-        return DS_OK;
-    }
-    pending_bits &= ~PENDING_MIN_DISTANCE;
-    Params3D v;
-    v.min_distance = distance;
-    apply_3d(v, PENDING_MIN_DISTANCE);
-    return DS_OK;
+    return set_3d(&Params3D::min_distance, distance, PENDING_MIN_DISTANCE, apply);
 }
 
 HRESULT SoundBuffer::SetPosition(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
     if (!finite3(x, y, z) || FAILED(check_apply(apply))) return DSERR_INVALIDPARAM;
-    if (apply == DS3D_DEFERRED) {
-        pending.position = {x, y, z};
-        pending_bits |= PENDING_POSITION;
-        return DS_OK;
-    }
-    pending_bits &= ~PENDING_POSITION;
-    Params3D v;
-    v.position = {x, y, z};
-    apply_3d(v, PENDING_POSITION);
-    return DS_OK;
+    return set_3d(&Params3D::position, Vec3{x, y, z}, PENDING_POSITION, apply);
 }
 
 HRESULT SoundBuffer::SetVelocity(D3DVALUE x, D3DVALUE y, D3DVALUE z, DWORD apply) {
     if (!finite3(x, y, z) || FAILED(check_apply(apply))) return DSERR_INVALIDPARAM;
-    if (apply == DS3D_DEFERRED) {
-        pending.velocity = {x, y, z};
-        pending_bits |= PENDING_VELOCITY;
-        return DS_OK;
-    }
-    pending_bits &= ~PENDING_VELOCITY;
-    Params3D v;
-    v.velocity = {x, y, z};
-    apply_3d(v, PENDING_VELOCITY);
-    return DS_OK;
+    return set_3d(&Params3D::velocity, Vec3{x, y, z}, PENDING_VELOCITY, apply);
 }
 
 }  // namespace dsound

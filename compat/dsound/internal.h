@@ -161,6 +161,20 @@ private:
     ~SoundBuffer();
     bool init_source();
     void apply_3d(const Params3D& params, unsigned bits);
+    // One 3D setting: held until the commit when deferred, applied now otherwise.
+    template <typename T>
+    HRESULT set_3d(T Params3D::*field, const T& value, unsigned bit, DWORD apply) {
+        if (apply == DS3D_DEFERRED) {
+            pending.*field = value;
+            pending_bits |= bit;
+            return DS_OK;
+        }
+        pending_bits &= ~bit;
+        Params3D now;
+        now.*field = value;
+        apply_3d(now, bit);
+        return DS_OK;
+    }
     bool has_3d() const { return (flags & DSBCAPS_CTRL3D) != 0; }
     DWORD size() const { return static_cast<DWORD>(samples->bytes.size()); }
     DWORD block_align() const { return samples->format.nBlockAlign; }

@@ -42,7 +42,6 @@ extern const MissileSteering missile_steering;
 // Key tables of the dynamic lights (4 bytes each: red, green, blue, intensity).
 using LightKeyBytes = std::uint8_t[4];
 extern const LightKeyBytes advanced_gun_light_keys[53];
-extern const LightKeyBytes extreme_gun_light_keys[53];
 extern const LightKeyBytes fire_explosion_light_keys[35];
 extern const LightKeyBytes drone_light_keys[26];
 

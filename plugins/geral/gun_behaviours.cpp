@@ -293,7 +293,7 @@ PLUGIN_EXPORT void geral_tiro4_evento(SceneObject* self, int code) {
             beam_part->collidable = 0;
         }
         if (ObjectPart* glow = part_of(self, 1)) glow->block.no_shadow = 1;
-        add_dynamic_light(self, extreme_gun_light_keys, 53, 32, 7, 31, 1);
+        add_dynamic_light(self, advanced_gun_light_keys, 53, 32, 7, 31, 1);
         word(self, T4_SOUND).u = 0;
         word(self, T4_SOUND).u = play_sound("geral_tiro4", 0);
         if (ParticleSystem* beam = particle_system_of(beam_part, PARTICLE_BEAM)) {
