@@ -10,6 +10,7 @@
 #include "content/scene_writers.h"
 #include "demo/demo_art.h"
 #include "demo/demo_level.h"
+#include "demo/demo_menus.h"
 #include "plugin_api/scene_records.h"
 
 namespace demo {
@@ -223,6 +224,28 @@ void write_level_folder(DemoWriter& w) {
     level.music_names[0] = "fase1";
     level.music_names[1] = "chefe";
     w.file(f + "/fase.qzf", content::write_level_file(level));
+}
+
+void add_level_names(std::vector<NamedResource>& names) {
+    names.insert(names.end(), {
+        {"fases/geral", "Objetos", "nave_principal", 3},
+        {"fases/geral", "Objetos", "nave_copiloto", 3},
+        {"fases/geral", "Objetos", "painel", 1},
+        {"fases/geral", "Objetos", "geral_foto", 3},
+        {"fases/geral", "Objetos", "geral_tiro1", 1},
+        {"fases/geral", "Objetos", "geral_tiro2", 1},
+        {"fases/geral", "Objetos", "geral_tiro3", 3},
+        {"fases/geral", "Objetos", "geral_tiro4", 3},
+        {"fases/geral", "Objetos", "geral_tiro11", 2},
+        {"fases/geral", "Objetos", "geral_tiro1_explod", 1},
+        {"fases/geral", "Objetos", "nave_principal_explod", 1},
+        {"fases/geral", "sons", "geral_recusa", 0},
+        {"fases/Fase1", "texturas", "pause", 0},
+        {"fases/Fase1", "texturas", "mar_fundo", 0},
+        {"fases/Fase1", "texturas", "mar_reflexo", 0},
+        {"fases/Fase1", "texturas", "Mar0", 0},
+        {"fases/Fase1", "texturas", "Mar63", 0},
+    });
 }
 
 }  // namespace demo

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo/demo_data.h"
+#include "demo/demo_text.h"
 #include "tools/data_commands.h"
 
 namespace {
@@ -81,7 +82,7 @@ TEST(DemoData, EverySceneFileOfEveryFolderPassesTheReaders) {
 
 TEST(DemoData, EachFolderPacksAndEveryEntryPassesItsReader) {
     const fs::path root = demo_folder();
-    const fs::path packages = root / "packages";
+    const fs::path packages = root.parent_path() / (root.filename().string() + "-packages");
     fs::remove_all(packages);
     fs::create_directories(packages);
     for (const char* folder : {"Menus/Inicio", "Menus/Fim", "Menus/Principal", "Menus/Cockpit", "Menus/Pontos",
@@ -139,3 +140,41 @@ TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixels of the image that differ from `background`, and their bounding box.
+struct Ink {
+    unsigned count = 0;
+    int left = 1 << 30, right = -1;
+};
+Ink ink_of(const content::Image& image, u32 background) {
+    Ink ink;
+    for (u32 y = 0; y < image.height; ++y)
+        for (u32 x = 0; x < image.width; ++x)
+            if (image.pixels[y * image.width + x] != background) {
+                ++ink.count;
+                ink.left = std::min(ink.left, static_cast<int>(x));
+                ink.right = std::max(ink.right, static_cast<int>(x));
+            }
+    return ink;
+}
+
+}  // namespace
+
+TEST(DemoText, WordsLandInsideTheirBoxAndShrinkToFit) {
+    content::Image image{200, 40, std::vector<u32>(200 * 40, 0xFF000000u)};
+    demo::TextStyle style;
+    style.pixel_height = 20;
+    demo::draw_text_in_box(image, "START", 0, 0, 200, 40, style);
+    const Ink centred = ink_of(image, 0xFF000000u);
+    ASSERT_GT(centred.count, 50u);
+    // Centred across: the margins left and right of the word are within a few pixels.
+    EXPECT_NEAR(centred.left, 199 - centred.right, 3);
+    EXPECT_LT(std::abs(demo::text_width("STARTSTART", style) - 2 * demo::text_width("START", style)), 3);
+
+    const u32 fitted = demo::fitting_pixel_height("A LONG LABEL THAT DOES NOT FIT", 160, style);
+    EXPECT_LT(fitted, style.pixel_height);
+    style.pixel_height = fitted;
+    EXPECT_LE(demo::text_width("A LONG LABEL THAT DOES NOT FIT", style), 160);
+}

@@ -1,0 +1,123 @@
+// The demo writer: lays the set's files out under the game folder, with the helpers that turn
+// pictures into textures and materials, and part shapes into scene objects.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "content/image_writers.h"
+#include "content/scene_writers.h"
+#include "demo/demo_art.h"
+#include "demo/demo_level.h"
+
+namespace demo {
+
+namespace fs = std::filesystem;
+
+bool DemoWriter::file(const std::string& relative, const std::vector<u8>& bytes) {
+    if (!ok) return false;
+    const fs::path path = root / relative;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out || bytes.empty()) {
+        ok = false;
+        failure = "Impossivel escrever " + path.string();
+        return false;
+    }
+    written.push_back(relative);
+    return true;
+}
+
+bool DemoWriter::copy(const std::string& relative, const std::string& source) {
+    std::ifstream in(source, std::ios::binary);
+    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.empty()) {
+        ok = false;
+        failure = "Impossivel ler " + source;
+        return false;
+    }
+    return file(relative, bytes);
+}
+
+void DemoWriter::texture(const std::string& folder, const std::string& name, const content::Image& image) {
+    file(folder + "/texturas/" + name + ".tga", content::write_tga(image));
+}
+
+void DemoWriter::material(const std::string& folder, const std::string& name, const std::vector<std::string>& textures,
+                          u32 blend, u32 diffuse) {
+    content::MaterialRecipe recipe;
+    // Shading model 3 (a lit base texture): the base texture is the material's stage 1; stage 0
+    // would hold a normal map. The default flags (model 1) draw the part colour alone, flat.
+    recipe.render_flags = (3u << 3) | 1u;
+    recipe.blend_mode = blend;
+    // Opaque lighting colours: the alpha of the diffuse colour is the part's opacity.
+    recipe.diffuse = diffuse | 0xFF000000u;
+    recipe.ambient |= 0xFF000000u;
+    recipe.stages[1] = content::textured_stage(textures, 8.0f);
+    // The stage colours are Direct3D words with alpha on top; stage 1's is the part colour, a
+    // tint whose alpha fades a blended part, so an alpha of 0 would leave the part unseen.
+    for (content::MaterialStageRecipe& stage : recipe.stages) stage.colour = 0xFFFFFFFFu;
+    file(folder + "/materiais/" + name + ".MQZ", content::write_material_file(recipe));
+}
+
+void DemoWriter::textured(const std::string& folder, const std::string& name, const content::Image& image, u32 blend) {
+    texture(folder, name, image);
+    material(folder, "m_" + name, {name}, blend);
+}
+
+void DemoWriter::object(const std::string& path, const std::vector<PartShape>& parts, bool box) {
+    // A part's world is its object's local matrix followed by its own, so a part scale would
+    // scale the object's position too (and move a menu button off its place). Each part gets its
+    // own stretch of the mesh, already sized, and keeps the unit scale.
+    content::ObjectRecipe recipe;
+    recipe.mesh_a.vertex_format = 0;
+    const u32 stride = content::vertex_format_stride(0);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const PartShape& shape = parts[i];
+        content::MeshRecipe piece = box ? content::make_box_mesh(0) : content::make_quad_mesh(0);
+        for (u32 v = 0; v < piece.vertex_count; ++v)
+            for (int k = 0; k < 3; ++k) {
+                f32 value;
+                std::memcpy(&value, &piece.vertices[v * stride + 4 * k], sizeof value);
+                value *= shape.scale[k];
+                std::memcpy(&piece.vertices[v * stride + 4 * k], &value, sizeof value);
+            }
+        content::PartRecipe part = content::whole_mesh_part("p" + std::to_string(i), piece);
+        part.range_a[0] = recipe.mesh_a.vertex_count;
+        part.range_a[2] = static_cast<u32>(recipe.mesh_a.indices.size() / 3);
+        recipe.mesh_a.vertex_count += piece.vertex_count;
+        recipe.mesh_a.indices.insert(recipe.mesh_a.indices.end(), piece.indices.begin(), piece.indices.end());
+        recipe.mesh_a.vertices.insert(recipe.mesh_a.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+        part.material = shape.material;
+        part.particle_system = shape.particle_system;
+        part.hit_points = shape.hit_points;
+        part.points = shape.points;
+        part.collidable = shape.collidable;
+        part.indestructible = shape.indestructible;
+        part.extra_value = shape.extra_value;
+        part.half_size_x = 0.5f * shape.scale[0];
+        part.half_size_z = 0.5f * shape.scale[2];
+        for (int k = 0; k < 3; ++k) part.position[k] = shape.position[k];
+        recipe.parts.push_back(part);
+    }
+    file(path, content::write_object_file(recipe));
+}
+
+void DemoWriter::sound(const std::string& folder, const std::string& name, const std::vector<i16>& samples) {
+    file(folder + "/sons/" + name + ".WAV", wav_bytes(samples));
+}
+
+std::vector<PartShape> ship_parts(const std::string& material) {
+    // Hull, wings and the engine's glow (the part the takeoff and death fade).
+    std::vector<PartShape> parts(3, PartShape{material});
+    parts[0].scale[0] = 0.5f, parts[0].scale[1] = 0.3f, parts[0].scale[2] = 1.6f;
+    parts[1].scale[0] = 1.8f, parts[1].scale[1] = 0.08f, parts[1].scale[2] = 0.6f;
+    parts[1].position[2] = -0.3f;
+    parts[2].scale[0] = 0.3f, parts[2].scale[1] = 0.2f, parts[2].scale[2] = 0.2f;
+    parts[2].position[2] = -0.85f;
+    parts[2].collidable = 0;
+    return parts;
+}
+
+}  // namespace demo
