@@ -84,6 +84,7 @@ const std::vector<NamedResource>& demo_named_resources() {
         add_other_menu_names(all);
         add_main_menu_names(all);
         add_cockpit_names(all);
+        add_shared_level_names(all);
         add_level_names(all);
         return all;
     }();

@@ -29,6 +29,7 @@ void write_other_menu_folders(DemoWriter& w, const std::vector<u8>& music);    /
 void add_main_menu_names(std::vector<NamedResource>& names);
 void add_cockpit_names(std::vector<NamedResource>& names);
 void add_other_menu_names(std::vector<NamedResource>& names);
-void add_level_names(std::vector<NamedResource>& names);
+void add_shared_level_names(std::vector<NamedResource>& names);  // "fases\\geral"
+void add_level_names(std::vector<NamedResource>& names);         // "fases\\Fase1"
 
 }  // namespace demo
