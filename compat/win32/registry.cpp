@@ -7,7 +7,8 @@
 //
 // Names and texts are UTF-8 in the file and code page 1252 in the program. Every change rewrites
 // the whole file through a temporary file and a rename, so a crash never leaves half a file.
-// Lines that cannot be read are skipped; the file changes only when a value is written.
+// Lines that cannot be read are skipped; the file changes only when a value is written, and never
+// when the file exists but could not be read back first: that change fails instead.
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -169,12 +169,42 @@ bool parse_value(const std::string& line, Value* v) {
     return false;
 }
 
-// An absent or unreadable file is an empty store; `readable` tells them apart.
-Store load_store(bool* readable = nullptr) {
+// How a reload of the store went. Only an absent file is an empty store: a file that exists
+// but cannot be opened or read (permissions, too many open files, a read error) holds settings
+// that a write of what was read would destroy.
+enum class StoreRead { loaded, absent, failed };
+
+bool read_whole_file(const std::string& path, std::string* text, StoreRead* status) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *status = errno == ENOENT ? StoreRead::absent : StoreRead::failed;
+        return false;
+    }
+    char buffer[4096];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            *status = StoreRead::failed;
+            return false;
+        }
+        if (got == 0) break;
+        text->append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    *status = StoreRead::loaded;
+    return true;
+}
+
+Store load_store(StoreRead* status_out = nullptr) {
     Store store;
-    std::ifstream in(store_path());
-    if (readable) *readable = static_cast<bool>(in);
-    if (!in) return store;
+    std::string text;
+    StoreRead status = StoreRead::absent;
+    bool loaded = read_whole_file(store_path(), &text, &status);
+    if (status_out) *status_out = status;
+    if (!loaded) return store;
+    std::istringstream in(text);
     std::string line;
     Key* current = nullptr;
     while (std::getline(in, line)) {
@@ -255,12 +285,11 @@ LONG RegCreateKeyExA(HKEY root, LPCSTR subkey, DWORD, LPSTR, DWORD, REGSAM, SECU
     if (!result) return ERROR_INVALID_PARAMETER;
     std::string path = key_path(root, subkey);
     if (path.empty()) return ERROR_INVALID_HANDLE;
-    bool readable = false;
-    Store store = load_store(&readable);
+    StoreRead status;
+    Store store = load_store(&status);
     bool existed = store.count(path) != 0;
     if (!existed) {
-        // A store that exists but cannot be read is left alone rather than replaced.
-        if (!readable && ::access(store_path().c_str(), F_OK) == 0) return ERROR_ACCESS_DENIED;
+        if (status == StoreRead::failed) return ERROR_ACCESS_DENIED;
         store[path];
         if (!save_store(store)) return ERROR_ACCESS_DENIED;
     }
@@ -291,7 +320,9 @@ LONG RegSetValueExA(HKEY handle, LPCSTR name, DWORD, DWORD type, const BYTE* dat
     auto* key = key_of(handle);
     if (!key) return ERROR_INVALID_HANDLE;
     if (size && !data) return ERROR_INVALID_PARAMETER;
-    Store store = load_store();
+    StoreRead status;
+    Store store = load_store(&status);
+    if (status == StoreRead::failed) return ERROR_ACCESS_DENIED;
     Value v;
     v.name = name ? name : "";
     v.type = type;
@@ -326,7 +357,9 @@ LONG RegQueryValueExA(HKEY handle, LPCSTR name, DWORD*, DWORD* type, BYTE* data,
 LONG RegDeleteValueA(HKEY handle, LPCSTR name) {
     auto* key = key_of(handle);
     if (!key) return ERROR_INVALID_HANDLE;
-    Store store = load_store();
+    StoreRead status;
+    Store store = load_store(&status);
+    if (status == StoreRead::failed) return ERROR_ACCESS_DENIED;
     if (!store[key->path].erase(name ? name : "")) return ERROR_FILE_NOT_FOUND;
     return save_store(store) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
