@@ -102,8 +102,9 @@ struct HostFunctionTable {
     // Null binding or field, pool >= 7, pool disabled or full: null. The host owns the object.
     SceneObject* (*create_instance)(const BehaviourBinding* binding, std::uint32_t pool, float x,
                                     float y, float z, const float* params);
-    // 2: removes the object at once (EVENT_REMOVED, parts freed); null or free: nothing. A
-    // behaviour may destroy itself in its own step and must not touch it afterwards.
+    // 2: removes the object at once (EVENT_REMOVED, parts freed); null, free or not a pool
+    // slot (a player ship): nothing. A behaviour may destroy itself in its own step and must
+    // not touch it afterwards.
     void (*destroy_instance)(SceneObject* object);
     // 3: attaches one of three dynamic lights to owner; keys are kept (static data), offset
     // is copied (null: none). loop_start/loop_end -1: no loop. No free light: ignored.
@@ -142,7 +143,8 @@ struct HostFunctionTable {
     // 15: a part's particle system active count := min(n, capacity); no system: nothing.
     void (*set_part_particle_count)(ObjectPart* part, std::uint32_t n);
     // 16: moves the record into another pool (the old slot is freed with a new serial, the
-    // parts' owner updated); no free slot there: the object stays where it is.
+    // parts' owner updated); no free slot there: the object stays where it is. Null, free or
+    // not a pool slot: nothing.
     void (*move_instance_to_pool)(SceneObject* object, std::uint32_t pool);
     // 17: whether the point lies in the visible area widened by the margins (margin_z 0:
     // margin_x on both axes).

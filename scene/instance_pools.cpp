@@ -1,7 +1,9 @@
 #include "scene/instance_pools.h"
 
+#include <cstdint>
 #include <initializer_list>
 
+#include "platform/log.h"
 #include "scene/level_services.h"
 
 // Static arrays as the pools are: every slot exists for the whole run. Their states start as 0
@@ -61,8 +63,19 @@ SceneObject* alloc_pool_slot(u32 pool) {
     if (pool >= POOL_COUNT) return nullptr;
     const InstancePool& p = instance_pools[pool];
     for (u32 i = 0; i < p.size; ++i)
-        if (p.slots[i].state == OBJECT_FREE) return &p.slots[i];
+        if (p.slots[i].state == OBJECT_FREE && !removal_running(&p.slots[i])) return &p.slots[i];
     return nullptr;
+}
+
+bool is_pool_slot(const SceneObject* object) {
+    // Compared as addresses: the pointer may come from a plug-in and lie anywhere.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(object);
+    for (const InstancePool& p : instance_pools) {
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(p.slots);
+        if (at >= first && at - first < u64(p.size) * sizeof(SceneObject) && (at - first) % sizeof(SceneObject) == 0)
+            return true;
+    }
+    return false;
 }
 
 SceneObject* spawn_instance(const SpawnRecord* record) {
@@ -90,11 +103,36 @@ SceneObject* spawn_instance(const SpawnRecord* record) {
 }
 
 void destroy_all_instances() {
+    // An EVENT_REMOVED handler may spawn again, also into a pool already walked: the walk
+    // repeats until it finds the pools empty. Effects spawned by removals settle in a pass or two.
+    constexpr u32 passes = 16;
+    for (u32 pass = 0; pass < passes; ++pass) {
+        bool removed = false;
+        for (u32 pool = 0; pool < POOL_COUNT; ++pool) {
+            const InstancePool& p = instance_pools[pool];
+            for (u32 i = 0; i < p.size; ++i) {
+                if (p.slots[i].state == OBJECT_FREE) continue;
+                removed = true;
+                p.slots[i].remove();
+            }
+        }
+        if (!removed) return;
+    }
+    // Still respawning: what is left goes without its handler, which could only spawn again. The
+    // plug-ins are unloaded after a clear, so no slot may keep their functions.
+    bool forced = false;
     for (u32 pool = 0; pool < POOL_COUNT; ++pool) {
         const InstancePool& p = instance_pools[pool];
-        for (u32 i = 0; i < p.size; ++i)
-            if (p.slots[i].state != OBJECT_FREE) p.slots[i].remove();
+        for (u32 i = 0; i < p.size; ++i) {
+            SceneObject& object = p.slots[i];
+            if (object.state == OBJECT_FREE) continue;
+            forced = true;
+            object.evento = nullptr;
+            object.execute = nullptr;
+            object.remove();
+        }
     }
+    if (forced) append_log_line("Objetos removidos sem evento: um comportamento recria objetos a cada remocao.");
 }
 
 void pools_on_device_lost() {

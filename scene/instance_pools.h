@@ -38,10 +38,18 @@ extern const InstancePool instance_pools[POOL_COUNT];
 // create_instance refuses a pool whose byte is 0; byte 7 is 0.
 extern const u8 pool_enabled[8];
 
-// The first free slot of the pool; null when it is full or the index is above 6.
+// The first free slot of the pool; null when it is full or the index is above 6. A slot whose
+// removal is still running (its EVENT_REMOVED handler) is not free yet.
 SceneObject* alloc_pool_slot(u32 pool);
+// Whether SceneObject::remove of the object is between its state change and the freeing of its
+// parts.
+bool removal_running(const SceneObject* object);
+// Whether the pointer is a slot of one of the seven pools (free or not).
+bool is_pool_slot(const SceneObject* object);
 // The live object, or null when the record lacks its template or functions, or its pool is full.
 SceneObject* spawn_instance(const SpawnRecord* record);
+// Removes every instance, repeating while EVENT_REMOVED handlers spawn new ones; a plug-in that
+// keeps spawning has what is left freed without its handler, so no object outlives a clear.
 void destroy_all_instances();
 void pools_on_device_lost();
 void pools_on_device_reset();

@@ -36,8 +36,10 @@ SceneObject* create_instance(const BehaviourBinding* binding, u32 pool, f32 x, f
     return spawn_instance(&record);
 }
 
+// Plug-ins hand these two any pointer, the player ships of get_player_ship included: only a live
+// pool slot is removed or moved, so nothing that the game itself holds loses its parts.
 void destroy_instance(SceneObject* object) {
-    if (!object || object->state == OBJECT_FREE) return;
+    if (!is_pool_slot(object) || object->state == OBJECT_FREE) return;
     object->remove();
 }
 
@@ -83,7 +85,7 @@ SceneObject* find_nearest_target(f32 x, f32 y, f32 z) {
 }
 
 void move_instance_to_pool(SceneObject* object, u32 pool) {
-    if (!object || object->state == OBJECT_FREE) return;
+    if (!is_pool_slot(object) || object->state == OBJECT_FREE) return;
     SceneObject* slot = alloc_pool_slot(pool);
     // No free slot: the object stays where it is.
     if (!slot || slot == object) return;

@@ -45,11 +45,13 @@ inline constexpr int BINDING_FAILED = 1;
 BehaviourBinding bind_behaviour(const char* object_name, const char* behaviour_name);
 // Spawns a bound behaviour into a pool; params null gives zeros. Null when refused or full.
 SceneObject* create_instance(const BehaviourBinding* binding, u32 pool, f32 x, f32 y, f32 z, const f32 params[4]);
-// Removes the object at once (EVENT_REMOVED); null and free objects are ignored.
+// Removes the object at once (EVENT_REMOVED); null, free objects and anything that is not a
+// pool slot are ignored.
 void destroy_instance(SceneObject* object);
 // The nearest on-screen enemy, else ground target, by screen distance; null when none is on screen.
 SceneObject* find_nearest_target(f32 x, f32 y, f32 z);
 // Squared distance of the two points seen at the height 3.5; 9999999 when either is off screen.
 f32 screen_distance_squared(f32 x1, f32 y1, f32 z1, f32 x2, f32 y2, f32 z2);
-// Moves the record to a free slot of another pool; nothing when that pool is full.
+// Moves the record to a free slot of another pool; nothing when that pool is full, or when the
+// object is null, free or not a pool slot.
 void move_instance_to_pool(SceneObject* object, u32 pool);

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/id_object.h"
 #include "platform/stream.h"
 #include "plugin_api/scene_records.h"
+#include "scene/instance_pools.h"
 #include "scene/material.h"
 #include "scene/read_failure.h"
 #include "scene/scene_files.h"
@@ -11,6 +14,11 @@
 namespace {
 
 char* part_name_table = nullptr;
+
+// Objects whose EVENT_REMOVED handler is running, innermost last. Their state is already
+// OBJECT_FREE, but the slot is not free until the parts are gone: a spawn from the handler must
+// not be handed the slot it runs in.
+std::vector<const SceneObject*> removals_running;
 
 // A part's range (first vertex, vertex count, first triangle, triangle count) inside a mesh.
 bool range_inside(const u32 (&range)[4], const Mesh& mesh) {
@@ -152,8 +160,19 @@ void SceneObject::kill() {
 
 void SceneObject::remove() {
     state = OBJECT_FREE;
+    // Removed again from its own handler (a plug-in revived it and destroyed it): the removal
+    // already running frees the parts.
+    if (removal_running(this)) return;
+    removals_running.push_back(this);
+    struct Finish {
+        ~Finish() { removals_running.pop_back(); }
+    } finish;  // also when the handler throws
     send_event(EVENT_REMOVED);
     free_parts();
+}
+
+bool removal_running(const SceneObject* object) {
+    return std::find(removals_running.begin(), removals_running.end(), object) != removals_running.end();
 }
 
 void SceneObject::on_device_lost() {

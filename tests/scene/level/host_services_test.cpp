@@ -104,6 +104,54 @@ TEST_F(HostServicesTest, PlayerShipsAndTheDeathSequence) {
     level.set_copilot_ship(nullptr);
 }
 
+// A plug-in may hand slots 2 and 16 any pointer, the ship of slot 22 first of all: only a live
+// pool slot is removed or moved, everything else is left as it was.
+TEST_F(HostServicesTest, DestroyAndMoveTakeOnlyLivePoolSlots) {
+    HostFunctionTable table;
+    fill_host_function_table(table);
+    SceneObject* tmpl = add_template("inimigo", 2);
+    SceneObject ship, on_stack;
+    for (SceneObject* object : {&ship, &on_stack}) {
+        ASSERT_TRUE(object->alloc_parts(2));
+        object->state = OBJECT_ACTIVE;
+    }
+    level.set_main_ship(&ship);
+    ASSERT_EQ(table.get_player_ship(0), &ship);
+    SpawnRecord r = record_for(tmpl, ENEMY_POOL);
+    SceneObject* enemy = spawn_instance(&r);
+    ASSERT_EQ(enemy, &enemy_pool[0]);
+    // Inside a pool's array but not at the start of a slot.
+    auto* inside = reinterpret_cast<SceneObject*>(reinterpret_cast<char*>(&enemy_pool[1]) + 8);
+    struct Case {
+        const char* what;
+        SceneObject* object;
+    };
+    const Case refused[] = {
+        {"the main ship", table.get_player_ship(0)}, {"a stack object", &on_stack},
+        {"null", nullptr},                           {"inside a slot", inside},
+    };
+    for (const Case& c : refused) {
+        recorded_events.clear();
+        table.destroy_instance(c.object);
+        table.move_instance_to_pool(c.object, EFFECT_POOL);
+        EXPECT_EQ(live_count(EFFECT_POOL), 0u) << c.what;
+        EXPECT_TRUE(recorded_events.empty()) << c.what;
+    }
+    for (SceneObject* object : {&ship, &on_stack}) {
+        EXPECT_EQ(object->state, u32(OBJECT_ACTIVE));
+        EXPECT_EQ(object->part_count, 2u);
+        EXPECT_NE(object->parts, nullptr);
+    }
+    EXPECT_EQ(enemy->state, u32(OBJECT_ACTIVE));
+    // A live slot is still moved and removed.
+    table.move_instance_to_pool(enemy, EFFECT_POOL);
+    EXPECT_EQ(effect_pool[0].state, u32(OBJECT_ACTIVE));
+    EXPECT_EQ(enemy->state, u32(OBJECT_FREE));
+    table.destroy_instance(&effect_pool[0]);
+    EXPECT_EQ(effect_pool[0].state, u32(OBJECT_FREE));
+    level.set_main_ship(nullptr);
+}
+
 TEST_F(HostServicesTest, SlowMotionStartsOnlyWhenNoneRuns) {
     slow_motion_strength = 0.0f;
     slow_motion_elapsed = 0.7f;

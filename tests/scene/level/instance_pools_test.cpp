@@ -1,4 +1,9 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "level_test_support.h"
+#include "scene/host_services.h"
 
 namespace {
 
@@ -172,6 +177,91 @@ TEST_F(InstancePoolsTest, LevelClearRemovesEveryInstance) {
     recorded_events.clear();
     level.clear();
     EXPECT_EQ(recorded_events, std::vector<int>(7, EVENT_REMOVED));
+}
+
+// The test plug-in's "renasce" spawns a copy of itself from its EVENT_REMOVED handler.
+class RemovalSpawnTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        load_plugins();
+        link_host_functions(fc_module, geral_module);
+        add_template("nave", 2);
+        ASSERT_TRUE(try_bind_behaviour("nave", "renasce", &binding));
+    }
+    SceneObject* spawn(u32 pool, u32 into, f32 generations) {
+        const f32 params[4] = {static_cast<f32>(into), generations, 0.0f, 0.0f};
+        return create_instance(&binding, pool, 0.0f, 0.0f, 0.0f, params);
+    }
+    static int removals() {
+        return reinterpret_cast<int (*)()>(GetProcAddress(fc_module.module, "remocoes"))();
+    }
+    static u32 live_total() {
+        u32 n = 0;
+        for (u32 pool = 0; pool < POOL_COUNT; ++pool) n += live_count(pool);
+        return n;
+    }
+    BehaviourBinding binding{};
+};
+
+TEST_F(RemovalSpawnTest, ASpawnFromTheRemovalGetsASlotOfItsOwn) {
+    SceneObject* object = spawn(EFFECT_POOL, EFFECT_POOL, 1.0f);
+    ASSERT_EQ(object, &effect_pool[0]);
+    destroy_instance(object);
+    EXPECT_EQ(removals(), 1);
+    EXPECT_EQ(effect_pool[0].state, u32(OBJECT_FREE));
+    EXPECT_EQ(effect_pool[0].parts, nullptr);
+    // The copy took the next slot, and the removal that spawned it left it whole.
+    EXPECT_EQ(effect_pool[1].state, u32(OBJECT_ACTIVE));
+    EXPECT_EQ(effect_pool[1].part_count, 2u);
+    ASSERT_NE(effect_pool[1].parts, nullptr);
+    EXPECT_EQ(effect_pool[1].parts[0].owner, &effect_pool[1]);
+}
+
+TEST_F(RemovalSpawnTest, LevelClearRemovesWhatRemovalsSpawnWhereverItGoes) {
+    struct Case {
+        const char* what;
+        u32 from, into;
+    };
+    const Case cases[] = {
+        {"same pool", EFFECT_POOL, EFFECT_POOL},
+        {"earlier pool", EFFECT_POOL, SCENERY_POOL},
+        {"later pool", SCENERY_POOL, EFFECT_POOL},
+    };
+    for (const Case& c : cases) {
+        const int before = removals();
+        ASSERT_NE(spawn(c.from, c.into, 3.0f), nullptr) << c.what;
+        level.clear();
+        EXPECT_EQ(live_total(), 0u) << c.what;
+        // Every generation got its own EVENT_REMOVED: none was wiped in the slot it was born in.
+        EXPECT_EQ(removals() - before, 4) << c.what;
+    }
+}
+
+TEST_F(RemovalSpawnTest, ClearEndsAPlugInThatRespawnsForEver) {
+    const std::filesystem::path folder =
+        std::filesystem::path(KORVAN_TEST_OUTPUT) / "instance_pools_test" / "respawns_for_ever";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path start = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    std::filesystem::remove("teste.log");
+    for (u32 into : {EFFECT_POOL, SCENERY_POOL}) {
+        ASSERT_NE(spawn(EFFECT_POOL, into, -1.0f), nullptr);
+        level.clear();
+        EXPECT_EQ(live_total(), 0u) << into;
+        for (u32 pool = 0; pool < POOL_COUNT; ++pool)
+            for (u32 i = 0; i < instance_pools[pool].size; ++i)
+                if (instance_pools[pool].slots[i].parts) ADD_FAILURE() << "parts left in pool " << pool;
+    }
+    std::ifstream log("teste.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_NE(line.find("recria objetos"), std::string::npos) << line;
+    // Nothing refers to the plug-in any more: unloading it and running a frame is safe.
+    fc_module.unload();
+    run_air_pools(0.01f);
+    run_ground_pools(0.01f);
+    std::filesystem::current_path(start);
 }
 
 }  // namespace
