@@ -443,7 +443,12 @@ void WaterSurface::draw_drops() {
 
 void WaterSurface::update(f32 dt) {
     if (quality < 3) {
+        // As below: a delta that is not a number of seconds changes nothing, and a huge one wraps
+        // at once (subtracting 64 from it would never bring it under 64).
+        if (!std::isfinite(dt)) return;
         anim_clock += 60.0f * dt;
+        if (!std::isfinite(anim_clock)) anim_clock = 0.0f;
+        if (anim_clock >= 64.0f * 64.0f) anim_clock = std::fmod(anim_clock, 64.0f);
         while (anim_clock >= 64.0f) anim_clock -= 64.0f;
         return;
     }

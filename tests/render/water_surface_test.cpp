@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "compat/crt/rand.h"
@@ -283,6 +284,30 @@ TEST_F(WaterTest, FrameTimeBecomesSteps) {
             EXPECT_NEAR(water_surface.anim_clock, c.kept, 1e-6f);
         else
             EXPECT_LT(water_surface.anim_clock, WATER_STEP);
+    }
+}
+
+TEST_F(WaterTest, DeltasThatAreNoTimeChangeNothingAndHugeOnesWrap) {
+    // Before the guard an infinite delta at quality 1-2 never left the update.
+    constexpr f32 inf = std::numeric_limits<f32>::infinity();
+    constexpr f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    constexpr f32 kept = 10.0f;  // a frame position at 1-2, and more than a step at 3-4
+    for (u32 quality : {1u, 2u, 3u, 4u}) {
+        ASSERT_TRUE(make(quality));
+        const f32 limit = quality < 3 ? 64.0f : WATER_STEP;
+        for (f32 dt : {inf, -inf, nan}) {
+            SCOPED_TRACE(::testing::Message() << "quality " << quality << ", dt " << dt);
+            water_surface.anim_clock = kept;
+            water_surface.update(dt);
+            EXPECT_EQ(water_surface.anim_clock, kept);
+        }
+        for (f32 dt : {1e9f, 1e30f, std::numeric_limits<f32>::max()}) {
+            SCOPED_TRACE(::testing::Message() << "quality " << quality << ", dt " << dt);
+            water_surface.anim_clock = kept;
+            water_surface.update(dt);
+            EXPECT_GE(water_surface.anim_clock, 0.0f);
+            EXPECT_LT(water_surface.anim_clock, limit);
+        }
     }
 }
 
