@@ -638,4 +638,12 @@ void add_water_drop(f32 x, f32 y, f32 radius, f32 strength) { water_surface.add_
 void add_water_drop_quad(const f32* corners, f32 strength) { water_surface.add_drop_quad(corners, strength); }
 void water_device_lost() { water_surface.on_device_lost(); }
 void water_device_reset() { water_surface.on_device_reset(); }
-void release_water() { water_surface.release(); }
+void release_water() {
+    water_surface.release();
+    // Gone for good, not only until the next reset: the reset after a game would otherwise build
+    // it again in the menus, with that game's texture ids and effects setting, and the next level
+    // would find it made and never pass its own.
+    water_surface.created_quality = 0;
+    water_surface.floor_texture = water_surface.reflection_texture = 0;
+    for (TextureId& frame : water_surface.frames) frame = 0;
+}

@@ -117,6 +117,7 @@ void add_water_drop_quad(const f32* corners, f32 strength);
 // The device's hooks for the program-wide sea: around a reset, and at shutdown.
 void water_device_lost();
 void water_device_reset();
+// At shutdown and at the game's unload: no reset brings the sea back until a level creates it.
 void release_water();
 
 void set_water_sim_a(f32 value);

@@ -3,6 +3,7 @@
 // its material, the guns' shots, the pause texture, the font and a stand-in for Geral), the
 // placement it does, and each named piece whose absence fails the load and leaves nothing loaded.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "compat/dsound/dsound_testing.h"
+#include "platform/registry_key.h"
 #include "compat/win32/windows.h"
 #include "content/image_writers.h"
 #include "content/level_file_writer.h"
@@ -23,6 +25,7 @@
 #include "scene/plugin_module.h"
 #include "render/device.h"
 #include "render/texture_registry.h"
+#include "render/water_surface.h"
 #include "scene/material.h"
 #include "tests/game/game_test_objects.h"
 
@@ -54,11 +57,16 @@ Bytes texture() { return content::write_tga(content::checker_image(8, 8, 0xFFFFF
 // What a case leaves out of the level.
 enum class Missing { nothing, hud_panel, photo_panel, pause_texture, geral, hud_system, ship_part, photo_part, beam_part };
 
-void write_level(Missing missing) {
+void write_level(Missing missing, bool with_sea = false) {
     const std::filesystem::path level = "fases/Fase1", shared = "fases/geral";
     write(level / "fase.qzo", object(1));
     content::LevelFile file;
     file.markers = {{0, 1000}};
+    if (with_sea) {
+        file.water_flag = 1;
+        for (const char* name : {"mar_fundo", "mar_reflexo", "Mar0"})
+            write(level / "texturas" / (std::string(name) + ".tga"), texture());
+    }
     write(level / "fase.qzf", content::write_level_file(file));
 
     write(shared / "texturas/particula.tga", texture());
@@ -106,8 +114,9 @@ protected:
         const std::filesystem::path folder = std::filesystem::path(KORVAN_TEST_OUTPUT) / "game_load_test" /
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(folder / "config");
         std::filesystem::current_path(folder);
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);  // no settings: the defaults
     }
     void TearDown() override {
         unload_game_screen();
@@ -192,6 +201,35 @@ TEST_F(GameLoadDeviceTest, QuitMessageEndsTheGameAndRecordsItsScore) {
     ASSERT_TRUE(stored.load("pilotos/single.pqz"));
     EXPECT_EQ(stored.entries[0].score_1, 77u);
     skip_takeoff_intro = 0;
+}
+
+// The sea belongs to its game: the reset after the game's unload must not build it again in the
+// menus, and the next game makes its own with its own textures and the current "Efeitos".
+TEST_F(GameLoadDeviceTest, EachGameMakesItsOwnSea) {
+    write_level(Missing::nothing, true);
+    auto play_a_frame_with_effects = [](u8 effects) {
+        RegistryKey key;
+        ASSERT_NE(key.create(HKEY_LOCAL_MACHINE, SETTINGS_KEY), nullptr);
+        key.set_dword(SETTING_QUALITY, 4);
+        key.set_byte(SETTING_EFFECTS, effects);
+        key.close();
+        ASSERT_TRUE(load_game_screen());
+        ASSERT_TRUE(level.draw_water);
+        step_game_frame();
+        ASSERT_TRUE(is_water_surface_created());
+        char floor[] = "mar_fundo";
+        EXPECT_EQ(water_surface.floor_texture, texture_registry.find(floor)->id);
+    };
+    play_a_frame_with_effects(1);
+    EXPECT_GE(water_surface.quality, 3u) << "the device runs the simulated sea";
+
+    unload_game_screen();
+    EXPECT_FALSE(is_water_surface_created());
+    reset_device();  // as the screen loop does after every screen
+    EXPECT_FALSE(is_water_surface_created());
+
+    play_a_frame_with_effects(0);
+    EXPECT_EQ(water_surface.quality, 1u);
 }
 
 TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
