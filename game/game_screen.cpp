@@ -2,7 +2,6 @@
 // that a finished game leaves in its table.
 #include "game/game_screen.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "game/pilot_photos.h"
 #include "game/pilot_profile.h"
 #include "game/score_table.h"
+#include "game/screen_common.h"
 #include "platform/entry_point.h"
 #include "platform/input_manager.h"
 #include "platform/log.h"
@@ -116,21 +116,7 @@ void place_ship(SceneObject* ship, f32 x) {
 
 void create_game_font() {
     AddFontResourceA(kFontFile);
-    D3DVIEWPORT9 viewport{};
-    if (d3d_device) d3d_device->GetViewport(&viewport);
-    // Rounded to the nearest point, a fraction above one half going up.
-    const int points = static_cast<int>(std::floor(viewport.Width * 0.0234375f + 0.5f));
-    HDC dc = CreateCompatibleDC(nullptr);
-    SetMapMode(dc, MM_TEXT);
-    const int pixels_per_inch = GetDeviceCaps(dc, LOGPIXELSX);
-    LOGFONTA font{};
-    font.lfHeight = -MulDiv(points, pixels_per_inch, 72);
-    font.lfWeight = 400;
-    font.lfCharSet = 1;
-    font.lfQuality = 4;
-    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", "Korvan Main Menu");
-    if (d3d_device) D3DXCreateFontIndirect(d3d_device, &font, &game_font);
-    DeleteDC(dc);
+    game_font = create_screen_font(MENU_FONT_FACE, 0.0234375f);
     if (!game_font) throw "Impossivel carregar fonte.";
 }
 

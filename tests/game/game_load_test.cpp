@@ -98,7 +98,7 @@ void write_level(Missing missing, bool with_sea = false) {
 class GameLoadDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static WindowInfo window;
+        WindowInfo& window = test_window();
         if (!window.hwnd) {
             WNDCLASSA window_class{};
             window_class.lpfnWndProc = window_procedure;
@@ -122,6 +122,10 @@ protected:
         unload_game_screen();
         dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
         shutdown_device();
+    }
+    static WindowInfo& test_window() {
+        static WindowInfo window;
+        return window;
     }
     static void expect_all_released() {
         EXPECT_EQ(object_registry.records.count, 0u);
@@ -201,6 +205,34 @@ TEST_F(GameLoadDeviceTest, QuitMessageEndsTheGameAndRecordsItsScore) {
     ASSERT_TRUE(stored.load("pilotos/single.pqz"));
     EXPECT_EQ(stored.entries[0].score_1, 77u);
     skip_takeoff_intro = 0;
+}
+
+// The game's font follows the rule of the other screens' fonts: 0.0234375 points a pixel of the
+// viewport's width, the nearest whole point, an exact half going down (320 and 1600 pixels).
+TEST_F(GameLoadDeviceTest, TheFontSizeAtEachResolution) {
+    write_level(Missing::nothing);
+    struct Case {
+        u32 width, height;
+        int points;
+    } cases[] = {{320, 240, 7},    {512, 384, 12},    {640, 480, 15},    {800, 600, 19},
+                 {1024, 768, 24},  {1280, 1024, 30},  {1600, 1200, 37},  {1920, 1440, 45}};
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int pixels_per_inch = GetDeviceCaps(dc, LOGPIXELSX);
+    DeleteDC(dc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        shutdown_device();
+        // The device's back buffer takes the window's client size (the window has no frame).
+        SetWindowPos(test_window().hwnd, nullptr, 0, 0, int(c.width), int(c.height), SWP_NOMOVE | SWP_NOZORDER);
+        ASSERT_TRUE(create_device(&test_window(), c.width, c.height, true));
+        ASSERT_TRUE(load_game_screen());
+        LOGFONTA font{};
+        ASSERT_EQ(game_font->GetLogFont(&font), D3D_OK);
+        EXPECT_EQ(font.lfHeight, -MulDiv(c.points, pixels_per_inch, 72));
+        EXPECT_STREQ(font.lfFaceName, "Korvan Main Menu");
+        unload_game_screen();
+    }
+    SetWindowPos(test_window().hwnd, nullptr, 0, 0, 64, 64, SWP_NOMOVE | SWP_NOZORDER);
 }
 
 // The sea belongs to its game: the reset after the game's unload must not build it again in the
