@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/byte_order.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "render/lights.h"
@@ -33,18 +34,21 @@ struct LevelFault {
 Level* level_being_read = nullptr;
 bool sequence_expansion_failed = false;
 
-// A short read of an unverified field reads as 0.
-u32 read_u32(Stream& s) { return s.has_bytes(4) ? s.read_u32() : 0; }
-i32 read_i32(Stream& s) { return static_cast<i32>(read_u32(s)); }
-f32 read_f32(Stream& s) { return s.has_bytes(4) ? s.read_f32() : 0.0f; }
+// Reads follow the memory stream's rule: one that starts inside the data but runs past its end
+// takes what is there (the rest reads as 0) and moves the cursor by its whole width, so every
+// read after it finds the end; one that starts at or past the end reads 0 and fails. A cut file
+// therefore never hands one record the bytes of another.
+u32 read_u32(Stream& s) { return s.read_u32(); }
+i32 read_i32(Stream& s) { return static_cast<i32>(s.read_u32()); }
+f32 read_f32(Stream& s) { return s.read_f32(); }
 
-// A 32-byte name; false when the file ends first. The last byte is forced to 0, as a name
+// A 32-byte name; false when the file ended before it. The last byte is forced to 0, as a name
 // field may lack its terminator.
 bool read_name(Stream& s, char (&name)[32]) {
-    if (!s.has_bytes(32)) return false;
-    s.read(32, name);
+    std::memset(name, 0, sizeof name);
+    const bool read = s.read(sizeof name, name);
     name[31] = '\0';
-    return true;
+    return read;
 }
 
 u32 flag_word(u32 value) { return value ? 0xFFFFFFFFu : 0u; }
@@ -76,7 +80,6 @@ bool Level::parse(Stream* stream_pointer, const char*) {
         Stream& s = *stream_pointer;
 
         char magic[8] = {};
-        if (!s.has_bytes(8)) fail("N\xE3o \xE9 um arquivo de fase.");
         s.read(8, magic);
         if (std::memcmp(magic, "QZF01   ", 8) != 0) fail("N\xE3o \xE9 um arquivo de fase.");
 
@@ -99,16 +102,17 @@ bool Level::parse(Stream* stream_pointer, const char*) {
         if (file_instances > LEVEL_INSTANCE_SLOTS - 1) fail("Numero de instancias invalido.");
         std::vector<PendingInstance> pending(file_instances);
         for (u32 i = 0; i < file_instances; ++i) {
-            if (!s.has_bytes(44)) fail("Impossivel ler instancia.");
-            const i32 tick = read_i32(s);
-            const i32 object_index = read_i32(s);
-            const i32 behaviour_index = read_i32(s);
-            const f32 x = read_f32(s);
-            const f32 z = read_f32(s);
-            const u32 type = read_u32(s);
-            read_u32(s);  // reserved
+            // One read of the whole record: it fails only when the file ended before it.
+            u8 record[44] = {};
+            if (!s.read(sizeof record, record)) fail("Impossivel ler instancia.");
+            const i32 tick = get_i32(record);
+            const i32 object_index = get_i32(record + 4);
+            const i32 behaviour_index = get_i32(record + 8);
+            const f32 x = get_f32(record + 12);
+            const f32 z = get_f32(record + 16);
+            const u32 type = get_u32(record + 20);  // the reserved word at 24 is not read
             SpawnRecord& r = instances[i];
-            for (u32& p : r.params) p = read_u32(s);
+            for (u32 k = 0; k < 4; ++k) r.params[k] = get_u32(record + 28 + 4 * k);
             // A negative tick never comes round and would hold the timeline's cursor for ever.
             if (object_index == -1 || behaviour_index == -1 || tick < 0)
                 fail("Instancia invalida no marco : ", format_int(tick));
@@ -183,8 +187,8 @@ bool Level::parse(Stream* stream_pointer, const char*) {
         for (int list = 0; list < 2; ++list) {
             const u32 length = read_u32(s);
             // A list that the file ends in the middle of is refused rather than expanded with
-            // bytes that were never read.
-            if (!s.has_bytes(length)) fail("Erro ao carregar sequ\xEAncias.");
+            // bytes that were never read. (An empty one reads nothing, even past the end.)
+            if (length && !s.has_bytes(length)) fail("Erro ao carregar sequ\xEAncias.");
             blob.assign((static_cast<size_t>(length) + 3) & ~size_t{3}, 0);
             if (length) s.read(length, blob.data());
             sequence_expansion_failed = false;

@@ -146,7 +146,16 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveTheLevelEmpty) {
          "Numero de marcos invalido."},
         {"2000 instances", [&](LevelFile& l) { fill(l.instances, 2000, l.instances[0]); },
          "Numero de instancias invalido."},
-        {"short instance", [](LevelFile& l) { l.instance_count_override = 1000; l.object_names.clear(); l.behaviour_names.clear(); },
+        // The table runs on over the records after it: none of their words may read as a negative
+        // tick or a -1 index, so that the table ends only where the file does.
+        {"short instance",
+         [](LevelFile& l) {
+             l.instance_count_override = 1000;
+             l.object_names.clear();
+             l.behaviour_names.clear();
+             l.background_colours[1] = l.background_colours[2] = 0;
+             l.background_floats[1] = 0.75f;
+         },
          "Impossivel ler instancia."},
         {"object index -1", [](LevelFile& l) { l.instances[1].object_index = -1; }, "Instancia invalida no marco : 10"},
         {"behaviour index -1", [](LevelFile& l) { l.instances[0].behaviour_index = -1; }, "Instancia invalida no marco : 30"},
@@ -189,6 +198,74 @@ TEST_F(LevelFileTest, DamagedFilesAreRefusedAndLeaveTheLevelEmpty) {
         EXPECT_EQ(level.suspend_count, 0u) << c.what;
         EXPECT_EQ(light_colour_keys, nullptr) << c.what;
         EXPECT_EQ(live_count(ENEMY_POOL), 0u) << c.what;
+    }
+}
+
+// A file cut after every one of its bytes. A read that starts inside the data but runs past its
+// end takes what is there (zeros for the rest) and leaves the cursor at the end; one that starts
+// at the end fails. So a cut record reads as its own first bytes and every field after it as 0,
+// and the verdict follows from the record the cut falls in, never from another record's bytes.
+TEST_F(LevelFileTest, EveryCutOfTheFileIsJudgedByTheRecordItFallsIn) {
+    LevelFile l = small_level();
+    l.instances.resize(2);  // ticks 30, 10
+    l.markers = {{0, 1000}, {50, 2000}};
+    l.colour_keys = {{0, 0x00FF8000}, {100, 0x000000FF}};
+    l.direction_keys = {{0, 90, -45}};
+    l.sequence_lists[0] = content::write_sequence_list({{}});  // one empty group: 8 bytes
+    l.sequence_lists[1] = content::write_sequence_list({});    // no group: 4 bytes
+    l.music_tag = 4;
+    l.music_names[0] = "abertura";
+    l.music_names[1] = "segunda";
+    l.suspend_ticks = {100, 200};
+    l.takeoff_flag = 1;
+    l.water_flag = 1;
+    const std::vector<u8> file = content::write_level_file(l);
+
+    // Where each record starts, from the widths of the format.
+    const u32 instance_count_at = 8 + 4 + 4 + 2 * 8;
+    const u32 object_count_at = instance_count_at + 4 + 2 * 44;
+    const u32 object_name_at = object_count_at + 4;
+    const u32 behaviour_count_at = object_name_at + 32;
+    const u32 behaviour_name_at = behaviour_count_at + 4;
+    const u32 list_1_at = behaviour_name_at + 32 + 4 + 2 * 8 + 4 + 12;
+    const u32 list_2_at = list_1_at + 4 + 8;
+    const u32 lighting_at = list_2_at + 4 + 4;
+    const u32 music_names_at = lighting_at + 20 * 4 + 12;
+    ASSERT_EQ(file.size(), music_names_at + 64 + 4 + 8 + 4 + 4 + 40 + 8);
+
+    // The expected verdict for each length: "" is accepted, else the start of the message.
+    std::vector<std::string> verdict(file.size() + 1, "");
+    auto refuse = [&](u32 from, u32 to, const std::string& message) {  // lengths from..to, inclusive
+        for (u32 n = from; n <= to; ++n) verdict[n] = message;
+    };
+    refuse(0, 7, "N\xE3o \xE9 um arquivo de fase.");
+    // A cut count still reads its low byte (2), and then the first record is missing.
+    refuse(instance_count_at + 1, instance_count_at + 4 + 44, "Impossivel ler instancia.");
+    refuse(instance_count_at + 4 + 44 + 1, object_count_at, "Instancia sem objeto , marco : 30");
+    refuse(object_count_at + 1, object_name_at, "Impossivel ler nome de objeto.");
+    for (u32 n = 1; n < 5; ++n) refuse(object_name_at + n, object_name_at + n, "Objeto nao encontrado : " + std::string("caixa", n));
+    refuse(object_name_at + 5, behaviour_count_at, "Instancia sem comportamento , marco : 30");
+    refuse(behaviour_count_at + 1, behaviour_name_at, "Impossivel ler nome de comportamento.");
+    for (u32 n = 1; n < 7; ++n)
+        refuse(behaviour_name_at + n, behaviour_name_at + n, "Comportamento nao encontrado : " + std::string("inimigo", n));
+    refuse(list_1_at + 1, list_1_at + 4 + 8 - 1, "Erro ao carregar sequ\xEAncias.");
+    refuse(list_2_at + 1, list_2_at + 4 + 4 - 1, "Erro ao carregar sequ\xEAncias.");
+
+    for (u32 n = 0; n <= file.size(); ++n) {
+        SCOPED_TRACE(::testing::Message() << "cut at " << n << " of " << file.size());
+        clear_scene_read_failure();
+        const bool accepted = parse_level(std::vector<u8>(file.begin(), file.begin() + n));
+        if (verdict[n].empty()) {
+            EXPECT_TRUE(accepted) << scene_read_failure();
+            // What was read is a record's own bytes or nothing.
+            EXPECT_TRUE(level.instance_count == 0 || level.instance_count == 2) << level.instance_count;
+            EXPECT_TRUE(level.suspend_count == 0 || level.suspend_count == 2) << level.suspend_count;
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(l.music_names[k].rfind(level.music_names[k], 0), 0u) << level.music_names[k];
+        } else {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(std::string(scene_read_failure()).rfind(verdict[n], 0), 0u) << scene_read_failure();
+        }
     }
 }
 
