@@ -160,7 +160,9 @@ MeshRecipe make_quad_mesh(u32 vertex_format, f32 h) {
         v.uv[1] = corner & 2 ? 0.0f : 1.0f;
         corners.push_back(v);
     }
-    return mesh_of(vertex_format, corners, {0, 1, 3, 0, 3, 2});
+    // Clockwise seen from above, the side the normal faces: the front face under Direct3D's
+    // default culling.
+    return mesh_of(vertex_format, corners, {0, 2, 3, 0, 3, 1});
 }
 
 PartRecipe whole_mesh_part(const std::string& name, const MeshRecipe& mesh_a, const MeshRecipe* mesh_b) {

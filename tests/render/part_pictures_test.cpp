@@ -186,11 +186,37 @@ TEST_F(PartPicturesTest, MaterialsAtEachQuality) {
     }
 }
 
+// The writers' flat quad faces the way its normal points, up: seen from above it is drawn under
+// the default culling, seen from below it is culled.
+TEST_F(PartPicturesTest, AWrittenQuadFacesUpAsItsNormalSays) {
+    content::ObjectRecipe recipe;
+    recipe.mesh_a = content::make_quad_mesh(0, 1.0f);
+    recipe.parts.push_back(content::whole_mesh_part("quadro", recipe.mesh_a));
+    SceneObject* quad = scene->object("quadro", recipe);
+    ASSERT_NE(quad, nullptr);
+    Material white;
+    white.block.colour[1] = 0xFFFFFFFF;
+    quad->parts[0].material = &white;
+    quad->parts[0].block = white.block;
+    const struct {
+        const char* name;
+        f32 eye_y;
+        int red;
+    } views[] = {{"quad_from_above", 5.0f, 255}, {"quad_from_below", -5.0f, 0}};
+    for (const auto& v : views) {
+        camera({0, v.eye_y, 0}, {0, 0, 0}, {0, 0, 1});
+        begin();
+        draw_object_opaque_parts(quad, 0.0f);
+        finish(v.name);
+        EXPECT_EQ(at_world(0.2f, 0, 0.3f).r, v.red) << v.name;
+    }
+    quad->parts[0].material = nullptr;
+}
+
 TEST_F(PartPicturesTest, ShadowsLandWhereTheLightProjectsThem) {
     content::ObjectRecipe ground_recipe;
     ground_recipe.mesh_a = content::make_quad_mesh(0, 8.0f);
     ground_recipe.parts.push_back(content::whole_mesh_part("chao", ground_recipe.mesh_a));
-    ground_recipe.parts.back().rotation[0] = 3.14159265f;  // the quad faces down: turn it up
     SceneObject* ground = scene->object("chao", ground_recipe);
     ASSERT_NE(ground, nullptr);
     Material white;
