@@ -95,7 +95,14 @@ void ParticleSystem::emit_ribbon_segments(const SegmentCurve& curve, u32 n) {
         last_segment_time = 0.0f;
     }
     const f32 span = elapsed - last_emission_time;
-    for (u32 k = 0; k < n; ++k) {
+    // A tiny period makes n huge, but the ring keeps only the last `capacity` quads: the
+    // segments before them are passed over, except the two that give the first kept quad its
+    // near edge (the previous point and side). What is left is what the whole walk leaves.
+    const u32 first_kept = n > capacity ? n - capacity : 0;
+    const u32 first = first_kept >= 2 ? first_kept - 2 : 0;
+    if (ring_cursor >= capacity) ring_cursor = 0;
+    ring_cursor = static_cast<u32>((u64(ring_cursor) + first) % capacity);
+    for (u32 k = first; k < n; ++k) {
         const f32 t = static_cast<f32>(k) / static_cast<f32>(n);
         const Vec3 p = curve.at(t);
         Vec3 d{last_point.x - p.x, last_point.y - p.y, last_point.z - p.z};
@@ -103,13 +110,14 @@ void ParticleSystem::emit_ribbon_segments(const SegmentCurve& curve, u32 n) {
         if (l > 0.0f) d = {d.x / l, d.y / l, d.z / l};
         const Vec3 side{-d.z, 0.0f, d.x};
         const f32 time = t * span + last_emission_time;
-        if (ring_cursor >= capacity) ring_cursor = 0;
-        f32* q = v + 36 * ring_cursor;
-        const Vec3 negative_edge{-emitter_vector.x, -emitter_vector.y, -emitter_vector.z};
-        put(q + 0, last_point), put(q + 3, negative_edge), q[6] = last_segment_time;
-        put(q + 18, last_point), put(q + 21, emitter_vector), q[24] = last_segment_time;
-        put(q + 9, p), put(q + 12, {-side.x, -side.y, -side.z}), q[15] = time;
-        put(q + 27, p), put(q + 30, side), q[33] = time;
+        if (k >= first_kept) {
+            f32* q = v + 36 * ring_cursor;
+            const Vec3 negative_edge{-emitter_vector.x, -emitter_vector.y, -emitter_vector.z};
+            put(q + 0, last_point), put(q + 3, negative_edge), q[6] = last_segment_time;
+            put(q + 18, last_point), put(q + 21, emitter_vector), q[24] = last_segment_time;
+            put(q + 9, p), put(q + 12, {-side.x, -side.y, -side.z}), q[15] = time;
+            put(q + 27, p), put(q + 30, side), q[33] = time;
+        }
         emitter_vector = side;
         last_point = p;
         last_segment_time = time;

@@ -224,6 +224,100 @@ TEST_F(ParticleGenerators, RibbonSegmentsFollowTheEmitter) {
     EXPECT_EQ(s.ring_cursor, 3u);  // wrapped from 99 to 0
 }
 
+// The ribbon emission written out step by step, every one of the n segments laid in turn, over
+// a copy of the vertex buffer.
+struct RibbonWalk {
+    std::vector<f32> v;
+    u32 cursor;
+    Vec3 side_before, last_point;
+    f32 last_time, clock;
+
+    void lay(const ParticleSystem& s, const SegmentCurve& curve, u32 n) {
+        const u32 capacity = s.capacity;
+        const f32 span = s.elapsed - clock;
+        for (u32 k = 0; k < n; ++k) {
+            const f32 t = static_cast<f32>(k) / static_cast<f32>(n);
+            const Vec3 p = curve.at(t);
+            Vec3 d{last_point.x - p.x, last_point.y - p.y, last_point.z - p.z};
+            const f32 l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+            if (l > 0.0f) d = {d.x / l, d.y / l, d.z / l};
+            const Vec3 side{-d.z, 0.0f, d.x};
+            const f32 time = t * span + clock;
+            f32* q = v.data() + 36 * cursor;
+            const f32 edges[4][7] = {
+                {last_point.x, last_point.y, last_point.z, -side_before.x, -side_before.y, -side_before.z, last_time},
+                {p.x, p.y, p.z, -side.x, -side.y, -side.z, time},
+                {last_point.x, last_point.y, last_point.z, side_before.x, side_before.y, side_before.z, last_time},
+                {p.x, p.y, p.z, side.x, side.y, side.z, time}};
+            for (u32 i = 0; i < 4; ++i) std::memcpy(q + 9 * i, edges[i], sizeof edges[i]);
+            side_before = side;
+            last_point = p;
+            last_time = time;
+            cursor = (cursor + 1) % capacity;
+        }
+        clock += static_cast<f32>(n) * particle_param_f32(s, 0) / static_cast<f32>(capacity);
+    }
+};
+
+TEST_F(ParticleGenerators, RibbonDueManySegmentsLaysWhatTheRingKeeps) {
+    struct Case {
+        u32 capacity;
+        f32 period;
+        u32 cursor, n;
+    };
+    const Case cases[] = {
+        {100, 2.0f, 0, 5},          // fewer than the ring holds
+        {10, 1.0f, 3, 11},          // one more than the ring: its first quad is overwritten
+        {10, 1.0f, 9, 12},          // two more
+        {10, 1.0f, 4, 37},          // round the ring several times
+        {10000, 1.0e-6f, 17, 10000000},  // a millisecond at a period of one microsecond
+    };
+    const SegmentCurve curve = SegmentCurve::through({0, 0, 0}, {0.5f, 0, 1}, {1, 0, 1.5f}, {2, 0, 1.7f});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        content::ParticleRecordRecipe r = content::minimal_particle_record(5);
+        r.capacity = c.capacity;
+        set_param_f32(r, 0, c.period);
+        ParticleSystem& s = make(r);
+        // An edge already laid, half a second ago.
+        s.ring_cursor = c.cursor;
+        s.emitter_vector = {0.0f, 0.0f, 1.0f};
+        s.last_point = {-0.5f, 0.0f, 0.2f};
+        s.last_segment_time = 0.25f;
+        s.last_emission_time = 0.5f;
+        s.elapsed = 0.516f;
+        RibbonWalk walk{vertices(s), s.ring_cursor, s.emitter_vector, s.last_point, s.last_segment_time,
+                        s.last_emission_time};
+        walk.lay(s, curve, c.n);
+        s.emit_ribbon_segments(curve, c.n);
+        EXPECT_EQ(s.ring_cursor, walk.cursor);
+        EXPECT_EQ(s.last_emission_time, walk.clock);
+        EXPECT_EQ(s.last_segment_time, walk.last_time);
+        EXPECT_EQ(s.last_point.x, walk.last_point.x);
+        EXPECT_EQ(s.emitter_vector.z, walk.side_before.z);
+        const std::vector<f32> v = vertices(s);
+        ASSERT_EQ(v.size(), walk.v.size());
+        u32 differing = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) differing += std::fabs(v[i] - walk.v[i]) > 1e-6f;
+        EXPECT_EQ(differing, 0u);
+    }
+
+    // A whole frame through the emitter: some 1.6e8 segments are due at once.
+    content::ParticleRecordRecipe r = content::minimal_particle_record(5);
+    r.capacity = 10000;
+    set_param_f32(r, 0, 1.0e-6f);
+    ParticleSystem& s = make(r);
+    s.move_emitter({0, 0, 0}, {1, 0, 1});  // the path starts here
+    s.elapsed = 0.016f;
+    s.move_emitter({1, 0, 1}, {2, 0, 2});  // the segment from (0, 0, 0) to (1, 0, 1)
+    EXPECT_NEAR(s.last_emission_time, 0.016f, 1e-4f);
+    const std::vector<f32> v = vertices(s);
+    const u32 newest = (s.ring_cursor + s.capacity - 1) % s.capacity;
+    EXPECT_NEAR(at(v, s, 4 * newest + 1, 6), 0.016f, 1e-4f);  // laid at the end of the frame
+    EXPECT_NEAR(at(v, s, 4 * newest + 1, 0), 1.0f, 1e-3f);      // at the segment's far end
+    EXPECT_NEAR(at(v, s, 4 * newest + 1, 2), 1.0f, 1e-3f);
+}
+
 TEST_F(ParticleGenerators, BeamStrandsAndHitTest) {
     content::ParticleRecordRecipe r = content::minimal_particle_record(6);
     r.capacity = 31;
