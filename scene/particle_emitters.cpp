@@ -116,15 +116,15 @@ bool generate_projectiles(ParticleSystem& system) {
         const f32 corners[4][2] = {{-sx, -sy}, {-sx, sy}, {sx, -sy}, {sx, sy}};
         for (u32 q = 0; q < 5; ++q) {
             f32* quad = v + (u64(e) * 5 + q) * 4 * PROJECTILE_FLOATS;
-            const f32 life = f(4) + random_unit() * (f(0) - f(4));
-            const f32 rate = life != 0.0f && std::isfinite(1.0f / life) ? 1.0f / life : 0.0f;
+            const ParticleLife life = particle_life(f(4) + random_unit() * (f(0) - f(4)));
             const u32 frame = random_frame(particle_param_u32(system, 60), particle_param_u32(system, 64));
             const f32 value = random_range(f(36), f(40));
             for (u32 i = 0; i < 4; ++i) {
                 f32* vertex = quad + i * PROJECTILE_FLOATS;
-                vertex[0] = rate;
-                vertex[5] = corners[i][0];
-                vertex[6] = corners[i][1];
+                vertex[0] = life.rate;
+                // A spent quad flies with its element but has no size.
+                vertex[5] = life.spent ? 0.0f : corners[i][0];
+                vertex[6] = life.spent ? 0.0f : corners[i][1];
                 vertex[12] = value;
             }
             write_cell_uv(quad, PROJECTILE_FLOATS, 3, frame, K, R);

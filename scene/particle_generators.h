@@ -12,6 +12,15 @@ f32 random_signed();              // rand x 6.103702e-5 - 1
 f32 random_range(f32 a, f32 b);   // a + u (b - a)
 u32 random_frame(u32 a, u32 b);   // integer part of a + u (b + 0.999 - a), never negative
 
+// A particle's life as the generators store it: the rate 1 / life, and whether the particle has
+// run its life as it starts (a life of 0, NaN or too small for 1 / life to be finite). A spent
+// particle gets the rate 0 and no size, so it is never drawn; an infinite life never ages.
+struct ParticleLife {
+    f32 rate;
+    bool spent;
+};
+ParticleLife particle_life(f32 life);
+
 // Seven block words: mode, yaw, pitch (radians), cone angles a and b (degrees), speed range.
 struct DirectionRecord {
     u32 mode;

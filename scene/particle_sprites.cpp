@@ -57,9 +57,6 @@ struct Records {
     }
 };
 
-// 1 / life, with a zero life giving a particle that never ages instead of an infinite rate.
-f32 life_rate(f32 life) { return life != 0.0f && std::isfinite(1.0f / life) ? 1.0f / life : 0.0f; }
-
 // A count from a float word, after a finiteness check and a clamp.
 u32 float_count(f32 value, u32 limit) {
     if (!std::isfinite(value) || value <= 0.0f) return 0;
@@ -171,6 +168,12 @@ void put_pair(Quad& quad, const Records& r, u32 s, u32 kind, u32 features, u32 b
 f32 random_unit() { return static_cast<f32>(crt::rand()) * 3.051851e-5f; }
 f32 random_signed() { return static_cast<f32>(crt::rand()) * 6.103702e-5f - 1.0f; }
 f32 random_range(f32 a, f32 b) { return a + random_unit() * (b - a); }
+
+ParticleLife particle_life(f32 life) {
+    const f32 rate = 1.0f / life;
+    if (!std::isfinite(rate)) return {0.0f, true};
+    return {rate, false};
+}
 
 u32 random_frame(u32 a, u32 b) {
     f32 value = static_cast<f32>(a) + random_unit() * (static_cast<f32>(b) + 0.999f - static_cast<f32>(a));
@@ -368,12 +371,15 @@ bool generate_sprites(ParticleSystem& system) {
         const u32 s = r.pick();
         quad = Quad(floats);
         quad.all(0, random_range(r.f(s, 21), r.f(s, 22)));
-        quad.all(1, life_rate(random_range(r.f(s, 19), r.f(s, 20))));
+        const ParticleLife life = particle_life(random_range(r.f(s, 19), r.f(s, 20)));
+        quad.all(1, life.rate);
         quad.all(2, static_cast<f32>(s));
         write_cell_uv(quad, 3, 0, 0, 1, 1);
         const f32 w = random_range(r.f(s, 34), r.f(s, 35));
         const f32 h = r.u(s, 39) ? random_range(r.f(s, 34), r.f(s, 35)) : w;
-        write_corners(quad, 5, w * r.f(s, 36), h * r.f(s, 37));
+        // A spent head leaves its whole chain without size: the followers scale its corners.
+        if (life.spent) write_corners(quad, 5, 0.0f, 0.0f);
+        else write_corners(quad, 5, w * r.f(s, 36), h * r.f(s, 37));
         const SpriteMotion m = draw_motion(r, s, features, origin);
         put_motion(quad, 1, features, m);
         const u32 mode_a = r.u(s, 8);
@@ -416,13 +422,15 @@ bool generate_atlas_sprites(ParticleSystem& system) {
         Quad quad(floats);
         const u32 s = r.pick();
         quad.all(0, random_range(r.f(s, 21), r.f(s, 22)));
-        quad.all(1, life_rate(random_range(r.f(s, 19), r.f(s, 20))));
+        const ParticleLife life = particle_life(random_range(r.f(s, 19), r.f(s, 20)));
+        quad.all(1, life.rate);
         quad.all(2, static_cast<f32>(s));
         const u32 frame = random_frame(r.u(s, 52), r.u(s, 53));
         write_cell_uv(quad, 3, frame % K, frame / K, K, R);
         const f32 w = random_range(r.f(s, 34), r.f(s, 35));
         const f32 h = r.u(s, 39) ? random_range(r.f(s, 34), r.f(s, 35)) : w;
-        write_corners(quad, 5, w * r.f(s, 36), h * r.f(s, 37));
+        if (life.spent) write_corners(quad, 5, 0.0f, 0.0f);
+        else write_corners(quad, 5, w * r.f(s, 36), h * r.f(s, 37));
         put_motion(quad, 2, features, draw_motion(r, s, features, {0.0f, 0.0f, 0.0f}));
         put_pair(quad, r, s, 2, features, 3, 40);
         put_pair(quad, r, s, 2, features, 4, 44);
@@ -446,7 +454,8 @@ bool generate_meshes(ParticleSystem& system) {
         std::fill(vertex.begin(), vertex.end(), 0.0f);
         const u32 s = r.pick();
         vertex[0] = random_range(r.f(s, 21), r.f(s, 22));
-        vertex[1] = life_rate(random_range(r.f(s, 19), r.f(s, 20)));
+        const ParticleLife life = particle_life(random_range(r.f(s, 19), r.f(s, 20)));
+        vertex[1] = life.rate;
         vertex[2] = static_cast<f32>(s);
         const u32 frame = random_frame(r.u(s, 52), r.u(s, 53));
         const u32 column = frame % K, row = frame / K;
@@ -456,7 +465,7 @@ bool generate_meshes(ParticleSystem& system) {
             r2 = random_range(r.f(s, 34), r.f(s, 35));
             r3 = random_range(r.f(s, 34), r.f(s, 35));
         }
-        const Vec3 scale{r1 * r.f(s, 36), r2 * r.f(s, 37), r3 * r.f(s, 37)};
+        const Vec3 scale = life.spent ? Vec3{0.0f, 0.0f, 0.0f} : Vec3{r1 * r.f(s, 36), r2 * r.f(s, 37), r3 * r.f(s, 37)};
         const SpriteMotion m = draw_motion(r, s, features, {0.0f, 0.0f, 0.0f});
         auto put3 = [&](u32 bit, Vec3 v) {
             if (features & (1u << bit)) {
@@ -502,7 +511,8 @@ bool generate_oriented(ParticleSystem& system) {
         Quad quad(7);
         const u32 s = r.pick();
         quad.all(0, random_range(r.f(s, 10), r.f(s, 11)));
-        quad.all(1, life_rate(random_range(r.f(s, 8), r.f(s, 9))));
+        const ParticleLife life = particle_life(random_range(r.f(s, 8), r.f(s, 9)));
+        quad.all(1, life.rate);
         Vec3 p{};
         switch (r.u(s, 15)) {
         case 1: {
@@ -536,8 +546,8 @@ bool generate_oriented(ParticleSystem& system) {
         }
         f32 w = random_range(r.f(s, 22), r.f(s, 23));
         f32 h = r.u(s, 27) ? random_range(r.f(s, 22), r.f(s, 23)) : w;
-        w *= r.f(s, 24);
-        h *= r.f(s, 25);
+        w = life.spent ? 0.0f : w * r.f(s, 24);
+        h = life.spent ? 0.0f : h * r.f(s, 25);
         const Vec3 corners[4] = {{-w, 0.0f, -2.0f * pivot * h},
                                  {-w, 0.0f, 2.0f * (1.0f - pivot) * h},
                                  {w, 0.0f, -2.0f * pivot * h},

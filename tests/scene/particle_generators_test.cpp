@@ -161,6 +161,8 @@ TEST_F(ParticleGenerators, AtlasCellsMeshCopiesAndOrientedQuads) {
         content::ParticleRecordRecipe r = content::minimal_particle_record(3);
         r.capacity = 4;  // 24 indices: four copies of the 6-index square
         set_param_f32(r, 0, 1.0f);
+        set_param_f32(r, 4 * 19, 1.0f);  // a life of a second
+        set_param_f32(r, 4 * 20, 1.0f);
         for (u32 w : {34u, 35u, 36u, 37u}) set_param_f32(r, 4 * w, w >= 36 ? 1.0f : 2.0f);
         ParticleSystem& s = make(r);
         EXPECT_EQ(s.shape_repeat, 4u);
@@ -179,6 +181,8 @@ TEST_F(ParticleGenerators, AtlasCellsMeshCopiesAndOrientedQuads) {
         content::ParticleRecordRecipe r = content::minimal_particle_record(4);
         set_param_f32(r, 0, 1.0f);
         set_param_u32(r, 4, 1);  // direction record: fixed (0, 0, 1)
+        set_param_f32(r, 4 * 8, 1.0f);  // a life of a second
+        set_param_f32(r, 4 * 9, 1.0f);
         for (u32 w : {22u, 23u, 24u, 25u}) set_param_f32(r, 4 * w, w >= 24 ? 1.0f : 0.25f);
         set_param_u32(r, 1920, 1);
         set_param_u32(r, 1924, 1);
@@ -190,6 +194,50 @@ TEST_F(ParticleGenerators, AtlasCellsMeshCopiesAndOrientedQuads) {
         EXPECT_NEAR(at(v, s, 1, 4), 2 * (1 - pivot) * 0.25f, 1e-6f);
         EXPECT_NEAR(std::fabs(at(v, s, 0, 2)), 0.25f, 1e-6f);
         EXPECT_FLOAT_EQ(s.emitter_vector.y, 1.0f);
+    }
+}
+
+// A life of 0 is over as it starts (its rate 1 / life is infinite): such particles are never
+// drawn. Each quad keeps a finite rate and collapses to a point; a life of 1 keeps its size.
+TEST_F(ParticleGenerators, ParticlesWithoutLifeHaveNoSize) {
+    struct Case {
+        u32 kind;
+        u32 life_words[2];  // byte offsets of the life range
+        u32 size_words[4];  // byte offsets of the size range and its two scales
+        u32 rate_float;
+        u32 point_floats[3];  // what the four vertices of a quad share once it has no size
+        u32 point_count;
+    };
+    const Case cases[] = {
+        {1, {4 * 19, 4 * 20}, {4 * 34, 4 * 35, 4 * 36, 4 * 37}, 1, {5, 6}, 2},     // the corner offsets
+        {2, {4 * 19, 4 * 20}, {4 * 34, 4 * 35, 4 * 36, 4 * 37}, 1, {5, 6}, 2},
+        {3, {4 * 19, 4 * 20}, {4 * 34, 4 * 35, 4 * 36, 4 * 37}, 1, {5, 6, 7}, 3},  // the shape's points
+        {4, {4 * 8, 4 * 9}, {4 * 22, 4 * 23, 4 * 24, 4 * 25}, 1, {2, 3, 4}, 3},    // the placed corners
+        {1001, {0, 4}, {12, 16, 20, 24}, 0, {5, 6}, 2},
+    };
+    for (const Case& c : cases) {
+        for (f32 life : {0.0f, 1.0f}) {
+            SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " life " << life);
+            content::ParticleRecordRecipe r = content::minimal_particle_record(c.kind);
+            if (c.kind <= 4) set_param_f32(r, 0, 1.0f);  // record 0 takes every draw
+            if (c.kind == 4) set_param_u32(r, 4, 1);      // flying along (0, 0, 1)
+            for (u32 w : c.life_words) set_param_f32(r, w, life);
+            for (u32 w : c.size_words) set_param_f32(r, w, 0.5f);
+            ParticleSystem& s = make(r);
+            if (c.kind == 1001) s.emit_projectile(0, 3.5f, 0, 0);
+            const std::vector<f32> v = vertices(s);
+            const u32 quads = c.kind == 1001 ? 5 : s.capacity;
+            const u32 corners = c.kind == 3 ? s.shape_vertex_count : 4;
+            for (u32 q = 0; q < quads; ++q) {
+                EXPECT_TRUE(std::isfinite(at(v, s, corners * q, c.rate_float))) << q;
+                bool one_point = true;
+                for (u32 i = 1; i < corners; ++i)
+                    for (u32 k = 0; k < c.point_count; ++k)
+                        one_point = one_point && at(v, s, corners * q + i, c.point_floats[k]) ==
+                                                     at(v, s, corners * q, c.point_floats[k]);
+                EXPECT_EQ(one_point, life == 0.0f) << "quad " << q;
+            }
+        }
     }
 }
 
