@@ -250,9 +250,12 @@ bool generate_ground_sprites(ParticleSystem& system) {
         const f32 c0 = f32(frame % K) / f32(K), c1 = f32(frame % K + 1) / f32(K);
         const f32 r0 = f32(frame / K) / f32(R), r1 = f32(frame / K + 1) / f32(R);
         const f32 uv[4][2] = {{c0, r1}, {c0, r0}, {c1, r1}, {c1, r0}};
+        // A draw of its own: the one that chose the type would put each type in its own band of
+        // the strip.
+        const f32 phase = random_unit();
         const f32 speed = f(256 + 4 * t) * 0.002f;
         for (u32 k = 0; k < 4; ++k) {
-            const f32 row[8] = {corners[k][0], 0.0f, corners[k][1], uv[k][0], uv[k][1], u, speed, 4.4f};
+            const f32 row[8] = {corners[k][0], 0.0f, corners[k][1], uv[k][0], uv[k][1], phase, speed, 4.4f};
             std::memcpy(v + 32 * i + 8 * k, row, sizeof row);
         }
     }

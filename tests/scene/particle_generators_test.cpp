@@ -429,16 +429,26 @@ TEST_F(ParticleGenerators, StreaksAndGroundSprites) {
         set_param_u32(g, 2304 + 4 * t, t);
     }
     set_param_u32(g, 2560, 2);
+    g.capacity = 64;
     ParticleSystem& ground = make(g);
     v = vertices(ground);
-    for (u32 q = 0; q < 8; ++q) {
-        const bool second = at(v, ground, 4 * q, 5) > 0.5f;
+    // The phase is a draw of its own, spread over the whole strip for both types.
+    f32 lowest_phase[2] = {1, 1}, highest_phase[2] = {0, 0};
+    for (u32 q = 0; q < 64; ++q) {
+        const bool second = at(v, ground, 4 * q, 3) == 0.5f;  // frame 1 of two columns
         const f32 w = second ? 0.2f : 0.1f;
         EXPECT_NEAR(at(v, ground, 4 * q + 3, 0) - at(v, ground, 4 * q, 0), 2 * w, 1e-5f);
         EXPECT_NEAR(at(v, ground, 4 * q + 1, 2), 2.2f + w, 1e-5f);
-        EXPECT_FLOAT_EQ(at(v, ground, 4 * q, 3), second ? 0.5f : 0.0f);
         EXPECT_FLOAT_EQ(at(v, ground, 4 * q, 6), second ? 0.02f : 0.0f);
         EXPECT_FLOAT_EQ(at(v, ground, 4 * q, 7), 4.4f);
+        const f32 phase = at(v, ground, 4 * q, 5);
+        for (u32 k = 1; k < 4; ++k) EXPECT_EQ(at(v, ground, 4 * q + k, 5), phase);
+        lowest_phase[second] = std::fmin(lowest_phase[second], phase);
+        highest_phase[second] = std::fmax(highest_phase[second], phase);
+    }
+    for (u32 type = 0; type < 2; ++type) {
+        EXPECT_LT(lowest_phase[type], 0.3f) << type;
+        EXPECT_GT(highest_phase[type], 0.7f) << type;
     }
 }
 
