@@ -55,11 +55,15 @@ void for_each_file(const char* base, const FolderKind& kind, Visit visit) {
         WIN32_FIND_DATAA found;
         HANDLE find = FindFirstFileA(search, &found);
         if (find == INVALID_HANDLE_VALUE) continue;
+        // visit throws the message of a file that fails to load.
+        struct Closer {
+            HANDLE h;
+            ~Closer() { FindClose(h); }
+        } closer{find};
         do {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
             visit(found.cFileName);
         } while (FindNextFileA(find, &found));
-        FindClose(find);
     }
 }
 

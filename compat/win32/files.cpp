@@ -12,6 +12,7 @@
 
 #include "compat/win32/handles.h"
 #include "compat/win32/sdl_bridge.h"
+#include "compat/win32/win32_testing.h"
 #include "compat/win32/windows.h"
 
 namespace win32 {
@@ -107,6 +108,12 @@ DWORD error_from_errno(int error_number) {
 }
 
 }  // namespace win32
+
+std::size_t win32_testing::open_find_handles() {
+    std::size_t n = 0;
+    for (const win32::KernelObject* object : win32::live_objects) n += object->kind == win32::ObjectKind::Find;
+    return n;
+}
 
 using namespace win32;
 

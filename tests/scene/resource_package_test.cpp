@@ -9,6 +9,7 @@
 #include <string>
 
 #include "compat/dsound/dsound_testing.h"
+#include "compat/win32/win32_testing.h"
 #include "compat/win32/windows.h"
 #include "content/image_writers.h"
 #include "content/level_file_writer.h"
@@ -317,6 +318,23 @@ TEST_F(ResourcePackageTest, LooseFoldersByKindInTheirOrder) {
     EXPECT_EQ(sound_manager.find_sound("tiro"), nullptr);
     // Missing sub-folders load nothing and succeed.
     EXPECT_TRUE(load_resource_folders((folder / "nada").string().c_str(), error));
+}
+
+// A file that fails to load ends its folder's listing early: the listing is closed all the same.
+TEST_F(ResourcePackageTest, AFailedFolderClosesItsListing) {
+    const char* const refused[] = {"texturas/x.tga", "fundo/x.tga", "materiais/x.MQZ", "particulas/x.QZP",
+                                   "sons/x.WAV",     "Objetos/x.QZO"};
+    for (const char* file : refused) {
+        TearDown();
+        SetUp();
+        write("texturas/bom.tga", tga(8, 0xFF00FF00));  // loaded before the refused file's folder
+        write(file, Bytes{1, 2, 3});
+        const std::size_t open_before = win32_testing::open_find_handles();
+        char error[100] = "";
+        EXPECT_FALSE(load_resource_folders(folder.string().c_str(), error)) << file;
+        EXPECT_STRNE(error, "") << file;
+        EXPECT_EQ(win32_testing::open_find_handles(), open_before) << file;
+    }
 }
 
 }  // namespace
