@@ -1,6 +1,8 @@
 // Layer-specific controls for tests and benches; game code never includes this.
 #pragma once
 
+#include <vector>
+
 #include "compat/d3d9/d3d9.h"
 
 namespace d3d9 {
@@ -35,5 +37,27 @@ struct CallCounts {
 };
 CallCounts call_counts();
 void reset_call_counts();
+
+// A picture read back from a device: 0xFFRRGGBB words, row 0 at the top.
+struct Picture {
+    UINT width = 0;
+    UINT height = 0;
+    std::vector<DWORD> pixels;
+    DWORD at(UINT x, UINT y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// The last frame Present showed, at the back buffer's size; empty before the first Present and
+// for a device that is not this layer's.
+Picture presented_frame(IDirect3DDevice9* device);
+
+// What Present puts into the device's window: that frame fitted into the window's drawable area
+// with its shape kept, black bars where the shapes differ; drawn again by the same code into
+// memory, since a window's own pixels cannot be read back once they are shown.
+Picture window_picture(IDirect3DDevice9* device);
+
+// Called at the end of every Present, on the presenting thread, with the device current (so it
+// may read pictures back). Null stops the calls.
+using PresentObserver = void (*)(IDirect3DDevice9* device, void* context);
+void set_present_observer(PresentObserver observer, void* context);
 
 }  // namespace d3d9

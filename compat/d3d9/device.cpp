@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "compat/d3d9/device.h"
+#include "compat/win32/picture_fit.h"
 
 namespace d3d9 {
 
@@ -984,6 +985,11 @@ HRESULT Device::EndScene() {
     return D3D_OK;
 }
 
+namespace {
+PresentObserver present_observer = nullptr;
+void* present_observer_context = nullptr;
+}  // namespace
+
 HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     D3D_CALL();
     make_current();
@@ -994,12 +1000,85 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*) {
     G(glBlitNamedFramebuffer)(blit_fbo_, front_fbo_, 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    // The window's row 0 is at the bottom; the back buffer's is at the top.
-    G(glBlitNamedFramebuffer)(front_fbo_, 0, 0, 0, w, h, 0, dh, dw, 0, GL_COLOR_BUFFER_BIT,
-                              dw == w && dh == h ? GL_NEAREST : GL_LINEAR);
+    show_frame(0, dw, dh);
     SDL_GL_SwapWindow(window_);
     presented_ = true;
+    if (present_observer) present_observer(this, present_observer_context);
     return D3D_OK;
+}
+
+void Device::show_frame(GLuint framebuffer, int width, int height) {
+    GLint w = GLint(front_width_), h = GLint(front_height_);
+    win32::PictureArea area = win32::fit_picture(w, h, width, height);
+    if (area.width != width || area.height != height) {
+        // The bars. Clears obey the colour mask (blits do not); the next draw sets it again.
+        gl_colour_mask(true, true, true, true);
+        const float black[4] = {0, 0, 0, 1};
+        G(glClearNamedFramebufferfv)(framebuffer, GL_COLOR, 0, black);
+    }
+    // The window's row 0 is at the bottom; the back buffer's is at the top.
+    GLint top = height - area.y, bottom = top - area.height;
+    bool same_size = area.width == w && area.height == h;
+    G(glBlitNamedFramebuffer)(front_fbo_, framebuffer, 0, 0, w, h, area.x, top, area.x + area.width, bottom,
+                              GL_COLOR_BUFFER_BIT, same_size ? GL_NEAREST : GL_LINEAR);
+}
+
+Picture Device::read_front_texture(GLuint texture, UINT width, UINT height, bool bottom_up) {
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.resize(size_t(width) * height);
+    G(glGetTextureImage)(texture, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, GLsizei(picture.pixels.size() * 4),
+                         picture.pixels.data());
+    if (bottom_up)
+        for (UINT y = 0; y < height / 2; ++y)
+            std::swap_ranges(picture.pixels.begin() + ptrdiff_t(y) * width,
+                             picture.pixels.begin() + ptrdiff_t(y + 1) * width,
+                             picture.pixels.end() - ptrdiff_t(y + 1) * width);
+    // A window shows no alpha.
+    for (DWORD& p : picture.pixels) p |= 0xFF000000u;
+    return picture;
+}
+
+Picture Device::presented_frame() {
+    if (!presented_) return {};
+    make_current();
+    return read_front_texture(front_texture_, front_width_, front_height_, false);
+}
+
+Picture Device::window_picture() {
+    if (!presented_) return {};
+    make_current();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (dw < 1 || dh < 1) return {};
+    GLuint texture = 0, framebuffer = 0;
+    G(glCreateTextures)(GL_TEXTURE_2D, 1, &texture);
+    G(glTextureStorage2D)(texture, 1, GL_RGBA8, dw, dh);
+    G(glCreateFramebuffers)(1, &framebuffer);
+    G(glNamedFramebufferTexture)(framebuffer, GL_COLOR_ATTACHMENT0, texture, 0);
+    gl_enable(4, GL_SCISSOR_TEST, false);
+    om_dirty_ = true;
+    show_frame(framebuffer, dw, dh);
+    Picture picture = read_front_texture(texture, UINT(dw), UINT(dh), true);
+    G(glDeleteFramebuffers)(1, &framebuffer);
+    G(glDeleteTextures)(1, &texture);
+    return picture;
+}
+
+void set_present_observer(PresentObserver observer, void* context) {
+    present_observer = observer;
+    present_observer_context = context;
+}
+
+Picture presented_frame(IDirect3DDevice9* device) {
+    auto* d = dynamic_cast<Device*>(device);
+    return d ? d->presented_frame() : Picture{};
+}
+
+Picture window_picture(IDirect3DDevice9* device) {
+    auto* d = dynamic_cast<Device*>(device);
+    return d ? d->window_picture() : Picture{};
 }
 
 // ---- device queries and resets ------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "compat/d3d9/d3d9_testing.h"
 #include "compat/d3d9/internal.h"
 
 namespace d3d9 {
@@ -141,6 +142,10 @@ public:
     HRESULT SetPixelShaderConstantF(UINT start, const float* data, UINT count) override;
     HRESULT GetPixelShaderConstantF(UINT start, float* data, UINT count) override;
 
+    // What Present showed: the frame at the back buffer's size, and the window's picture.
+    Picture presented_frame();
+    Picture window_picture();
+
     // Called by resources.
     void make_current();
     void forget_resource(DeviceChild* child);
@@ -159,6 +164,10 @@ private:
     void set_default_states();
     bool create_back_buffer();
     void destroy_back_buffer();
+    // The last presented frame fitted into a framebuffer of the given size, bottom row first as a
+    // window's; black bars where the shapes differ. The scissor test must be off.
+    void show_frame(GLuint framebuffer, int width, int height);
+    Picture read_front_texture(GLuint texture, UINT width, UINT height, bool bottom_up);
 
     // Draw preparation; false when the draw is to be skipped.
     bool prepare_draw(VertexDeclaration*& declaration, const VertexProgram*& vertex_program);

@@ -1,5 +1,7 @@
-// Display modes and device contexts. The game switches the display for its full-screen window;
-// here that becomes the mode SDL uses for full-screen windows, checked against the display's list.
+// Display modes and device contexts. The display's own mode is never switched: a full-screen
+// window keeps the desktop's mode and shows its picture scaled to fit (the window layer), so any
+// size can be shown, at 32 bits or at the desktop's own depth. A mode that was "set" is what the
+// device caps report as the screen's, as after a real switch, until the desktop's is restored.
 #include "compat/win32/sdl_bridge.h"
 #include "compat/win32/windows.h"
 
@@ -27,18 +29,11 @@ bool desktop_mode(SDL_DisplayMode* mode) {
     return win32::ensure_sdl_video() && SDL_GetDesktopDisplayMode(0, mode) == 0;
 }
 
-bool find_mode(int width, int height, int bpp, SDL_DisplayMode* found) {
-    if (!win32::ensure_sdl_video()) return false;
-    int count = SDL_GetNumDisplayModes(0);
-    for (int i = 0; i < count; ++i) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) == 0 && mode.w == width && mode.h == height &&
-            (bpp == 0 || bits_of(mode.format) == bpp)) {
-            *found = mode;
-            return true;
-        }
-    }
-    return false;
+bool showable(int width, int height, int bpp) {
+    if (width <= 0 || height <= 0) return false;
+    if (bpp == 0 || bpp == 32) return true;
+    SDL_DisplayMode desktop;
+    return desktop_mode(&desktop) && bits_of(desktop.format) == bpp;
 }
 
 }  // namespace
@@ -51,8 +46,7 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     int width = mode->dmFields & DM_PELSWIDTH ? static_cast<int>(mode->dmPelsWidth) : 0;
     int height = mode->dmFields & DM_PELSHEIGHT ? static_cast<int>(mode->dmPelsHeight) : 0;
     int bpp = mode->dmFields & DM_BITSPERPEL ? static_cast<int>(mode->dmBitsPerPel) : 0;
-    SDL_DisplayMode found;
-    if (!find_mode(width, height, bpp, &found)) return DISP_CHANGE_BADMODE;
+    if (!showable(width, height, bpp)) return DISP_CHANGE_BADMODE;
     if (flags & CDS_TEST) return DISP_CHANGE_SUCCESSFUL;
     current_mode = {width, height, bpp};
     return DISP_CHANGE_SUCCESSFUL;

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "compat/win32/picture_fit.h"
 #include "compat/win32/process.h"
 #include "compat/win32/win_types.h"
 
@@ -12,6 +13,13 @@ namespace win32 {
 
 // The SDL window behind a window handle; null for a handle that names no window.
 SDL_Window* sdl_window(HWND hwnd);
+
+// Where the window's client area is shown inside the SDL window, in the window's units (the
+// whole window unless it is shown at another size: full screen keeps the desktop's mode).
+PictureArea client_area_in_window(HWND hwnd);
+
+// The window made last of those that still exist; null when none.
+HWND newest_window();
 
 // The handle of the window with this SDL window id; null when none.
 HWND window_from_sdl_id(Uint32 id);

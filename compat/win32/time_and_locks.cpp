@@ -5,21 +5,53 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
 
 #include "compat/win32/handles.h"
 #include "compat/win32/sdl_bridge.h"
+#include "compat/win32/win32_testing.h"
 #include "compat/win32/windows.h"
 
 using namespace win32;
 
-BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
-    if (!count) return FALSE;
+namespace {
+
+long long real_nanoseconds() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    count->QuadPart = static_cast<LONGLONG>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+bool scripted = false;
+long long scripted_now = 0;
+long long real_offset = 0;  // added to the real clock after a scripted stretch, so time never goes back
+
+long long now_nanoseconds() { return scripted ? scripted_now : real_nanoseconds() + real_offset; }
+
+}  // namespace
+
+void win32_testing::use_scripted_clock() {
+    if (scripted) return;
+    scripted_now = now_nanoseconds();
+    scripted = true;
+}
+
+void win32_testing::advance_scripted_clock(double seconds) {
+    if (scripted && seconds > 0) scripted_now += static_cast<long long>(seconds * 1e9);
+}
+
+void win32_testing::use_real_clock() {
+    if (!scripted) return;
+    scripted = false;
+    real_offset = std::max(real_offset, scripted_now - real_nanoseconds());
+}
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+    if (!count) return FALSE;
+    count->QuadPart = static_cast<LONGLONG>(now_nanoseconds());
     return TRUE;
 }
 
@@ -29,11 +61,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     return TRUE;
 }
 
-DWORD GetTickCount() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<DWORD>(static_cast<unsigned long long>(ts.tv_sec) * 1000ULL + ts.tv_nsec / 1000000);
-}
+DWORD GetTickCount() { return static_cast<DWORD>(static_cast<unsigned long long>(now_nanoseconds()) / 1000000ULL); }
 
 void Sleep(DWORD milliseconds) {
     timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};

@@ -1,4 +1,4 @@
-// Layer-specific controls for tests; game code never includes this.
+// Layer-specific controls for tests and benches; game code never includes this.
 #pragma once
 
 #include <cstddef>
@@ -7,5 +7,18 @@ namespace win32_testing {
 
 // Folder listings opened by FindFirstFileA and not yet closed by FindClose.
 std::size_t open_find_handles();
+
+// A clock that moves only when told to: from this call on, QueryPerformanceCounter and
+// GetTickCount read it, starting from the real clock's present value. A test that moves it by a
+// fixed step a frame sees the same game, frame for frame, however fast the machine draws.
+void use_scripted_clock();
+void advance_scripted_clock(double seconds);
+// Back to the real clock, which goes on from where the scripted one stood.
+void use_real_clock();
+
+// What SIGINT or SIGTERM does: the message loops find WM_QUIT and the screen loop ends after the
+// current screen. clear_quit_request forgets it, for a later run in the same process.
+void request_quit();
+void clear_quit_request();
 
 }  // namespace win32_testing

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "compat/win32/codepage.h"
+#include "compat/win32/picture_fit.h"
 #include "compat/win32/sdl_bridge.h"
+#include "compat/win32/win32_testing.h"
 #include "compat/win32/windows.h"
 
 struct HWND__ {
@@ -34,6 +36,7 @@ std::unordered_set<HWND> windows;
 std::deque<MSG> queue;
 std::vector<std::pair<EventObserver, void*>> observers;
 HWND foreground = nullptr;
+HWND newest = nullptr;
 int cursor_count = 0;
 bool sdl_started = false;
 volatile std::sig_atomic_t quit_signal = 0;
@@ -51,16 +54,12 @@ void post(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, bool front = fa
 
 void apply_fullscreen(HWND hwnd);
 
-// Client coordinates of an SDL window position: the window may be shown larger or smaller
-// than its client size (a full-screen window on a display of another size).
+// Client coordinates of an SDL window position: a full-screen window is shown at the desktop's
+// size, with the client area's picture fitted into it.
 std::pair<int, int> client_position(HWND hwnd, int x, int y) {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(hwnd->sdl, &w, &h);
-    if (w > 0 && h > 0 && (w != hwnd->client_width || h != hwnd->client_height)) {
-        x = static_cast<int>(static_cast<long long>(x) * hwnd->client_width / w);
-        y = static_cast<int>(static_cast<long long>(y) * hwnd->client_height / h);
-    }
-    return {x, y};
+    PictureArea area = client_area_in_window(hwnd);
+    PicturePoint p = area_to_picture(area, hwnd->client_width, hwnd->client_height, x, y);
+    return {p.x, p.y};
 }
 
 WPARAM mouse_key_flags() {
@@ -176,6 +175,15 @@ bool has_visible_display() {
 
 SDL_Window* sdl_window(HWND hwnd) { return live(hwnd) ? hwnd->sdl : nullptr; }
 
+HWND newest_window() { return live(newest); }
+
+PictureArea client_area_in_window(HWND hwnd) {
+    if (!live(hwnd)) return {0, 0, 1, 1};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(hwnd->sdl, &w, &h);
+    return fit_picture(hwnd->client_width, hwnd->client_height, w, h);
+}
+
 HWND window_from_sdl_id(Uint32 id) {
     for (HWND hwnd : windows)
         if (SDL_GetWindowID(hwnd->sdl) == id) return hwnd;
@@ -203,6 +211,18 @@ void pump_events() {
 
 bool quit_requested() { return quit_signal != 0; }
 
+}  // namespace win32
+
+void win32_testing::request_quit() { win32::quit_signal = 1; }
+
+void win32_testing::clear_quit_request() {
+    win32::quit_signal = 0;
+    win32::quit_posted = false;
+    std::erase_if(win32::queue, [](const MSG& m) { return m.message == WM_QUIT; });
+}
+
+namespace win32 {
+
 void install_quit_signals() {
     struct sigaction action {};
     action.sa_handler = on_quit_signal;
@@ -213,10 +233,19 @@ void install_quit_signals() {
 
 namespace {
 
+// A pop-up window covers its display in the desktop's own mode, and its picture is scaled to fit.
+// SDL leaves the covering to a window manager, and there may be none: the window is first placed
+// over the display by hand, then made full screen for a window manager to keep it there.
 void apply_fullscreen(HWND hwnd) {
     if (hwnd->style & WS_POPUP) {
         SDL_SetWindowBordered(hwnd->sdl, SDL_FALSE);
-        SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN);
+        SDL_Rect bounds;
+        int display = SDL_GetWindowDisplayIndex(hwnd->sdl);
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &bounds) == 0) {
+            SDL_SetWindowPosition(hwnd->sdl, bounds.x, bounds.y);
+            SDL_SetWindowSize(hwnd->sdl, bounds.w, bounds.h);
+        }
+        SDL_SetWindowFullscreen(hwnd->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     } else {
         SDL_SetWindowFullscreen(hwnd->sdl, 0);
         SDL_SetWindowBordered(hwnd->sdl, SDL_TRUE);
@@ -253,12 +282,14 @@ HWND CreateWindowExA(DWORD, LPCSTR class_name, LPCSTR window_name, DWORD style, 
     int client_height = is_captioned(style) ? height - kCaptionHeight : height;
     if (width <= 0 || client_height <= 0) return nullptr;
     Uint32 flags = SDL_WINDOW_OPENGL | (style & WS_VISIBLE ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN;
+    if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
     std::string title = cp1252_to_utf8(window_name ? window_name : "");
     SDL_Window* sdl = SDL_CreateWindow(title.c_str(), x, y, width, client_height, flags);
     if (!sdl) return nullptr;
     auto* hwnd = new HWND__{sdl, found->second.lpfnWndProc, style, width, client_height};
     windows.insert(hwnd);
+    newest = hwnd;
+    if (style & WS_POPUP) apply_fullscreen(hwnd);
     // A new visible window is activated and takes the keyboard focus.
     if (style & WS_VISIBLE) {
         foreground = hwnd;
@@ -276,6 +307,7 @@ BOOL DestroyWindow(HWND hwnd) {
     windows.erase(hwnd);
     std::erase_if(queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
     if (foreground == hwnd) foreground = nullptr;
+    if (newest == hwnd) newest = windows.empty() ? nullptr : *windows.begin();
     SDL_DestroyWindow(hwnd->sdl);
     delete hwnd;
     return TRUE;
@@ -301,6 +333,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
 
 BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
     if (!live(hwnd)) return FALSE;
+    // The style first: SDL keeps a full-screen window's size and place for when it is windowed
+    // again, and applies them at once to a window that already is.
+    if (flags & SWP_FRAMECHANGED) apply_fullscreen(hwnd);
     if (!(flags & SWP_NOSIZE)) {
         int client_height = is_captioned(hwnd->style) ? cy - kCaptionHeight : cy;
         if (cx > 0 && client_height > 0) {
@@ -310,7 +345,6 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int cx, int cy, UINT flags) {
         }
     }
     if (!(flags & SWP_NOMOVE)) SDL_SetWindowPosition(hwnd->sdl, x, y);
-    if (flags & SWP_FRAMECHANGED) apply_fullscreen(hwnd);
     return TRUE;
 }
 

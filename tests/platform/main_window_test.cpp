@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "compat/dinput/input_testing.h"
 #include "platform/main_window.h"
 
 // The window procedure and the message layer under it, driven by SDL events as a person would
@@ -159,6 +160,30 @@ TEST_F(MainWindow, VideoModesResizeTheClientArea) {
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 480);
     EXPECT_EQ(window_size.width, 640u);
+    ASSERT_TRUE(set_video_mode(800, 600, 32, false));
+}
+
+// Full screen keeps the desktop's mode and shows the picture scaled (5:4 here, with bars on a
+// display of another shape); the client area stays the game's size, and the pointer is read in
+// it through the same scaling.
+TEST_F(MainWindow, FullScreenKeepsTheClientSizeAndMapsThePointer) {
+    for (bool fullscreen : {true, false}) {
+        ASSERT_TRUE(set_video_mode(1280, 1024, 32, fullscreen));
+        EXPECT_EQ(main_window.fullscreen, fullscreen ? 1 : 0);
+        RECT client;
+        ASSERT_TRUE(GetClientRect(main_window.hwnd, &client));
+        EXPECT_EQ(client.right, 1280);
+        EXPECT_EQ(client.bottom, 1024);
+        input_testing::move_mouse_to(640, 512);
+        pump();
+        EXPECT_FLOAT_EQ(mouse_state.x, 0.0f) << fullscreen;
+        EXPECT_FLOAT_EQ(mouse_state.y, 0.0f) << fullscreen;
+        input_testing::move_mouse_to(0, 0);
+        input_testing::click(0);
+        pump();
+        EXPECT_FLOAT_EQ(mouse_state.click_x, -1.3333f) << fullscreen;
+        EXPECT_FLOAT_EQ(mouse_state.click_y, 1.0f) << fullscreen;
+    }
     ASSERT_TRUE(set_video_mode(800, 600, 32, false));
 }
 

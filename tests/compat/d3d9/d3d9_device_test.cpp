@@ -1,6 +1,10 @@
 // Device behaviour: targets, clears, presentation, buffers, defaults, capabilities, bad calls.
 #include "tests/compat/d3d9/d3d9_fixture.h"
 
+#include <utility>
+
+#include "compat/win32/picture_fit.h"
+
 TEST_F(DeviceTest, TopOfClipSpaceIsRowZeroAndClockwiseTrianglesAreFront) {
     device->SetRenderState(D3DRS_LIGHTING, FALSE);  // default cull mode: counter-clockwise culled
     device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.f, 0);
@@ -414,5 +418,83 @@ TEST_F(DeviceTest, CompressedAndManagedTexturesKeepTheirContents) {
         EXPECT_EQ(pixel(20, 20), 0xFFFF0000u) << c.format;
         device->SetTexture(0, nullptr);
         t->Release();
+    }
+}
+
+// Present shows the frame in the window: a full-screen window keeps the desktop's size and shows
+// the frame as large as fits with its shape kept, black bars around; a window of the frame's own
+// size shows it as it is. The frame's four quarters in four colours show it the right way up.
+TEST(PresentedPicture, FillsTheFittedPlaceWithBarsAround) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "presented picture test";
+    RegisterClassA(&wc);
+    struct Case {
+        DWORD style;
+        UINT width, height;  // the client area and the back buffer
+        const char* what;
+    } cases[] = {
+        {WS_POPUP | WS_VISIBLE, 400, 100, "a wide strip in full screen"},
+        {WS_POPUP | WS_VISIBLE, 100, 400, "a tall strip in full screen"},
+        {WS_VISIBLE, 120, 90, "a window"},
+    };
+    const DWORD quarters[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};  // TL, TR, BL, BR
+    for (const Case& c : cases) {
+        d3d9::reset_adapter_profile();
+        const int outer_height = int(c.height) + ((c.style & WS_POPUP) ? 0 : 26);
+        HWND window = CreateWindowExA(0, "presented picture test", "", c.style, 0, 0, int(c.width), outer_height,
+                                      nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr) << c.what;
+        IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS params{};
+        params.BackBufferWidth = c.width;
+        params.BackBufferHeight = c.height;
+        params.BackBufferFormat = D3DFMT_X8R8G8B8;
+        params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        params.hDeviceWindow = window;
+        params.Windowed = TRUE;
+        IDirect3DDevice9* device = nullptr;
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &params, &device),
+                  D3D_OK);
+        EXPECT_TRUE(d3d9::window_picture(device).pixels.empty()) << "nothing presented yet";
+        const LONG w = LONG(c.width), h = LONG(c.height);
+        const D3DRECT rects[4] = {{0, 0, w / 2, h / 2}, {w / 2, 0, w, h / 2}, {0, h / 2, w / 2, h}, {w / 2, h / 2, w, h}};
+        for (int i = 0; i < 4; ++i) device->Clear(1, &rects[i], D3DCLEAR_TARGET, quarters[i], 1.f, 0);
+        device->Present(nullptr, nullptr, nullptr, nullptr);
+
+        d3d9::Picture shown = d3d9::window_picture(device);
+        ASSERT_GT(shown.width, 0u) << c.what;
+        const win32::PictureArea area = win32::fit_picture(int(c.width), int(c.height), int(shown.width),
+                                                           int(shown.height));
+        if (!(c.style & WS_POPUP)) {
+            EXPECT_EQ(shown.width, c.width) << c.what;
+            EXPECT_EQ(shown.height, c.height) << c.what;
+        } else {
+            // The full-screen window covers the display, of another shape than the strip.
+            EXPECT_TRUE(area.width < int(shown.width) || area.height < int(shown.height)) << c.what;
+        }
+        // Each quarter's colour fills its part of the placement, up to its edges.
+        for (int i = 0; i < 4; ++i) {
+            const int x0 = area.x + (i % 2) * area.width / 2, y0 = area.y + (i / 2) * area.height / 2;
+            const int x1 = x0 + area.width / 2 - 1, y1 = y0 + area.height / 2 - 1;
+            for (auto [x, y] : {std::pair{x0 + 1, y0 + 1}, {x1 - 1, y1 - 1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
+                EXPECT_EQ(shown.at(UINT(x), UINT(y)), quarters[i]) << c.what << " quarter " << i << " at " << x << "," << y;
+        }
+        // Everything outside the placement is black.
+        for (UINT y = 0; y < shown.height; y += 7)
+            for (UINT x = 0; x < shown.width; x += 7) {
+                const bool inside = int(x) >= area.x && int(x) < area.x + area.width && int(y) >= area.y &&
+                                    int(y) < area.y + area.height;
+                if (!inside) ASSERT_EQ(shown.at(x, y), 0xFF000000u) << c.what << " at " << x << "," << y;
+            }
+        // The frame itself keeps the back buffer's size.
+        d3d9::Picture frame = d3d9::presented_frame(device);
+        EXPECT_EQ(frame.width, c.width);
+        EXPECT_EQ(frame.at(0, 0), quarters[0]);
+        EXPECT_EQ(frame.at(c.width - 1, c.height - 1), quarters[3]);
+        EXPECT_EQ(d3d9::call_counts().gl_errors, 0u);
+        device->Release();
+        d3d->Release();
+        DestroyWindow(window);
     }
 }
