@@ -448,7 +448,15 @@ bool PilotProfile::step_binding_capture(f32 dt) {
     }
     set_binding_already_used(slot, set);
     restore_partner_binding(slot, set);
-    restart_binding_capture();
+    if (!restart_binding_capture()) {
+        // The devices cannot be taken again now (the exclusive mouse is held elsewhere). With no
+        // capture running nothing would take "ALREADY USED" out of the slot, and the next save
+        // would keep it: the capture ends as a cancelled one does, with the codes it began with.
+        restore_captured_binding(slot, set);
+        capture_blink = 1.0f;
+        capture_blink_step = 0;
+        restore_cursor_position();
+    }
     return false;
 }
 

@@ -428,4 +428,43 @@ TEST_F(PilotProfileTest, CapturedKeyIsCheckedAgainstTheOtherCrewOnlyWithACopilot
     }
 }
 
+// A collision whose restart cannot take the devices: the program's input manager fails its init
+// once, because another input manager holds the exclusive mouse at that moment. "ALREADY USED"
+// must not stay in the slot (nothing would ever take it out, and it would be saved).
+TEST_F(PilotProfileTest, ACollisionWhoseRestartFailsGivesTheSlotItsCodeBack) {
+    using namespace input_test;
+    if (!main_window.hwnd) main_window = make_window();
+    PilotProfile p;
+    p.copilot_enabled = 1;
+    p.copilot_controls.special_gun = 0x10;  // Q
+    const u32 before = p.pilot_controls.frontal_gun;
+    ASSERT_NE(before, 0x10u);
+    p.start_binding_capture(6);
+    ASSERT_TRUE(binding_capture_active);
+
+    // The focus goes and comes back: the capture's mouse is lost, and another manager takes it.
+    push_focus(false);
+    drain();
+    push_focus(true);
+    drain();
+    InputManager holder(&main_window);
+    ASSERT_TRUE(holder.init(false, true, false));
+
+    push_key(SDL_SCANCODE_Q, true);
+    EXPECT_FALSE(p.step_binding_capture(0.016f));
+    EXPECT_FALSE(binding_capture_active);
+    EXPECT_EQ(p.pilot_controls.frontal_gun, before);
+    EXPECT_FLOAT_EQ(p.get_binding_blink(6), 1.0f);
+
+    holder.shutdown();
+    EXPECT_TRUE(p.step_binding_capture(0.016f));
+    for (int frame = 0; frame < 40; ++frame) p.step_binding_capture(0.1f);  // past the 3 s display
+    p.save();
+    PilotProfile saved;
+    ASSERT_TRUE(saved.load(path.c_str()));
+    EXPECT_EQ(saved.pilot_controls.frontal_gun, before);
+    push_key(SDL_SCANCODE_Q, false);
+    drain();
+}
+
 }  // namespace
