@@ -131,12 +131,3 @@ int count_resource_files(const char* base) {
     for (const FolderKind* kind : all_folders) for_each_file(base, *kind, [&](const char*) { ++count; });
     return count;
 }
-
-void pump_messages() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {
-        GetMessageA(&message, nullptr, 0, 0);
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}

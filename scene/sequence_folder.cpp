@@ -6,7 +6,7 @@
 #include "scene/resource_package.h"
 #include "scene/sequence_registry.h"
 
-void load_sequence_folder(const char* dir) {
+void load_sequence_folder(const char* dir, SequenceRegistry& into) {
     if (!dir) return;
     char search[256];
     const int n = std::snprintf(search, sizeof search, "%s\\sequencias\\*.qzs", dir);
@@ -27,6 +27,6 @@ void load_sequence_folder(const char* dir) {
         char title[40];
         split_path(path, title, sizeof title, nullptr, 0, nullptr, 0);
         if (!passes_quality_filter(title)) continue;
-        if (!sequence_registry.load_file(path)) throw "Impossivel carregar Sequencia.";
+        if (!into.load_file(path)) throw "Impossivel carregar Sequencia.";
     } while (FindNextFileA(find, &found));
 }

@@ -68,7 +68,7 @@ public:
 // The level's sequences (built with the other program-wide objects).
 extern SequenceRegistry sequence_registry;
 
-// Loads every dir + "\sequencias\*.qzs" that the quality filter lets through into
-// sequence_registry; throws the message text "Impossivel carregar Sequencia." when one is
-// refused (the caller's load catches it). A missing folder loads nothing.
-void load_sequence_folder(const char* dir);
+// Loads every dir + "\sequencias\*.qzs" that the quality filter lets through into the registry
+// (the game's, or the data tool's own); throws the message text "Impossivel carregar Sequencia."
+// when one is refused (the caller's load catches it). A missing folder loads nothing.
+void load_sequence_folder(const char* dir, SequenceRegistry& into = sequence_registry);

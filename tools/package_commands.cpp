@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/wav_sound.h"
+#include "render/state_cache.h"
 #include "render/texture_registry.h"
 #include "scene/level.h"
 #include "scene/mesh.h"
@@ -210,39 +212,84 @@ bool check_entry(CheckOwners& owners, u32 type, u8* data, u32 size, const char* 
 
 }  // namespace
 
-int check_package_file(const std::string& path, std::ostream& out) {
-    const std::string windows_path = loader_path(path);
+namespace {
+
+// The package's first entry as the screens read their loading picture: a failure here costs
+// the loading screen, never the load.
+std::string loading_picture_problem(const std::string& windows_path) {
+    PackageReader reader;
+    PackageEntryHeader header;
+    u8* data = nullptr;
+    clear_scene_read_failure();
+    if (!reader.open(windows_path.c_str()) || !reader.read_header(&header) || !reader.read_data(header, &data))
+        return scene_read_failure();
+    std::unique_ptr<u8, decltype(&std::free)> owned(data, &std::free);
+    D3DXIMAGE_INFO info{};
+    if (FAILED(D3DXGetImageInfoFromFileInMemory(data, header.size, &info)))
+        return "not an image that the texture loader reads";
+    return "";
+}
+
+// One pass over the package as the game reads it at the current effective quality: "" when it
+// would accept it, else why not. The listing, when given, says what each entry held.
+std::string judge_package(const std::string& windows_path, const std::string& folder, std::ostream* listing) {
     CheckOwners owners;
-    const size_t cut = windows_path.find_last_of('\\');
-    owners.fc.load(((cut == std::string::npos ? std::string(".") : windows_path.substr(0, cut)) + "\\fc.dll").c_str());
+    owners.fc.load((folder + "\\fc.dll").c_str());
+    std::ostringstream unlisted;
+    std::ostream& out = listing ? *listing : unlisted;
     PackageReader reader;
     clear_scene_read_failure();
-    if (!reader.open(windows_path.c_str())) {
-        out << "refused: " << scene_read_failure() << "\n";
-        return 1;
-    }
+    if (!reader.open(windows_path.c_str())) return scene_read_failure();
     out << "package of " << reader.entry_count << " entries\n";
+    const u32 quality = get_effective_quality();
     for (u32 i = 0; i < reader.entry_count; ++i) {
         PackageEntryHeader header;
-        u8* data = nullptr;
-        if (!reader.read_header(&header) || !reader.read_data(header, &data)) {
-            out << "refused: " << scene_read_failure() << "\n";
-            return 1;
-        }
-        std::unique_ptr<u8, decltype(&std::free)> owned(data, &std::free);
+        if (!reader.read_header(&header)) return scene_read_failure();
         char name[PACKAGE_NAME_SIZE];
         std::memcpy(name, header.name, sizeof name);
         const u32 mask = parse_quality_suffix(name);
         out << "  " << i << " " << type_name(header.type) << " \"" << header.name << "\" " << header.size << " bytes";
         if (mask != 15) out << ", quality mask " << mask;
-        if (header.type == PACKAGE_LOADING_PICTURE && i != 0) out << ", skipped (not the first entry)";
+        // The game skips these without reading their data or its checksum.
+        const bool picture = header.type == PACKAGE_LOADING_PICTURE;
+        if (picture || !(mask >> (quality - 1) & 1)) {
+            if (!reader.skip_data(header)) {
+                out << "\n";
+                return scene_read_failure();
+            }
+            if (picture && i != 0) out << ", skipped (not the first entry)";
+            else if (picture) out << ", the loading picture";
+            else out << ", not read at quality " << quality;
+            if (picture && i == 0 && listing) {
+                const std::string problem = loading_picture_problem(windows_path);
+                if (!problem.empty()) out << " (unreadable, so no loading screen: " << problem << ")";
+            }
+            out << "\n";
+            continue;
+        }
+        u8* data = nullptr;
+        if (!reader.read_data(header, &data)) {
+            out << "\n";
+            return scene_read_failure();
+        }
+        std::unique_ptr<u8, decltype(&std::free)> owned(data, &std::free);
         if (!check_entry(owners, header.type, data, header.size, name, out)) {
-            out << "\nrefused: entry " << i << " \"" << header.name << "\": " << scene_read_failure() << "\n";
-            return 1;
+            out << "\n";
+            return "entry " + std::to_string(i) + " \"" + header.name + "\": " + scene_read_failure();
         }
         out << "\n";
     }
-    return 0;
+    return "";
+}
+
+}  // namespace
+
+int check_package_file(const std::string& path, std::ostream& out) {
+    const std::string windows_path = loader_path(path);
+    const size_t cut = windows_path.find_last_of('\\');
+    const std::string folder = cut == std::string::npos ? std::string(".") : windows_path.substr(0, cut);
+    return judge_at_each_quality(
+        out, [&](u32, std::ostream* listing) { return judge_package(windows_path, folder, listing); });
 }
 
 bool check_sequence_file(const std::string& windows_path, std::ostream& out) {

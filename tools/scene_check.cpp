@@ -216,6 +216,9 @@ int check_scene_files(const std::vector<std::string>& paths, std::ostream& out) 
     std::stable_sort(ordered.begin(), ordered.end(), [](const std::string& a, const std::string& b) {
         return static_cast<int>(kind_of(a)) < static_cast<int>(kind_of(b));
     });
+    std::vector<std::string> sequence_paths;  // for the level, which expands them
+    for (const std::string& path : ordered)
+        if (kind_of(path) == FileKind::sequence) sequence_paths.push_back(loader_path(path));
     int failures = 0;
     for (const std::string& path : ordered) {
         std::string windows_path = loader_path(path);
@@ -241,9 +244,9 @@ int check_scene_files(const std::vector<std::string>& paths, std::ostream& out) 
             }
             break;
         case FileKind::level:
-            clear_scene_read_failure();
-            loaded = check_level_file(windows_path, objects.get(), out);
-            break;
+            if (check_level_file(windows_path, objects.get(), sequence_paths, out) == 0) continue;
+            ++failures;
+            continue;
         case FileKind::sequence:
             loaded = check_sequence_file(windows_path, out);
             break;

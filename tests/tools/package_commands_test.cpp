@@ -144,4 +144,51 @@ TEST(PackageCommands, RefusalsExitWithTheReadersMessage) {
     EXPECT_EQ(run({"pack", (root / "vazia").string(), (root / "vazia.uni").string()}, &text), 1);
 }
 
+// The check reads what the game reads: loading pictures and the entries that a "_QL" suffix
+// leaves out at a quality are skipped unread, so a fault in them is no refusal there.
+TEST(PackageCommands, CheckSkipsWhatTheGameSkipsAtEachQuality) {
+    const fs::path root = test_folder();
+    content::SequenceFile sequence;
+    const content::PackageEntryRecipe good{PACKAGE_SEQUENCE, "onda", content::write_sequence_file(sequence)};
+    auto wrong_sum = [](u32 type, const char* name, Bytes data) {
+        content::PackageEntryRecipe entry{type, name, std::move(data)};
+        entry.data_checksum = 7;
+        return entry;
+    };
+    const Bytes picture = content::write_tga(content::checker_image(4, 4, 0xFFFFFFFF, 0xFF000000, 2));
+    struct Case {
+        const char* what;
+        std::vector<content::PackageEntryRecipe> entries;
+        int exit_code;
+        std::vector<const char*> lines;
+    } cases[] = {
+        {"a second loading picture with a wrong checksum",
+         {{PACKAGE_LOADING_PICTURE, "loading", picture}, good, wrong_sum(PACKAGE_LOADING_PICTURE, "outra", picture)},
+         0,
+         {"0 PACKAGE_LOADING_PICTURE \"loading\" ", ", the loading picture\n", "skipped (not the first entry)\n"}},
+        {"a first loading picture that cannot be read",
+         {wrong_sum(PACKAGE_LOADING_PICTURE, "loading", picture), good},
+         0,
+         {", the loading picture (unreadable, so no loading screen: entry 0 \"loading\": data checksum 0x00000007"}},
+        {"an entry for no quality with a wrong checksum",
+         {good, wrong_sum(PACKAGE_SOUND, "velho_QL0", {1, 2, 3, 4})},
+         0,
+         {"\"velho_QL0\" 4 bytes, quality mask 0, not read at quality 4\n"}},
+        {"an entry for qualities 1 and 2 with a wrong checksum",
+         {good, wrong_sum(PACKAGE_SOUND, "baixo_QL3", {1, 2, 3, 4})},
+         1,
+         {"quality mask 3, not read at quality 4\n", "accepted at quality 4\n", "accepted at quality 3\n",
+          "refused at quality 2: entry 1 \"baixo_QL3\": data checksum 0x00000007",
+          "refused at quality 1: entry 1 \"baixo_QL3\": data checksum 0x00000007"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = root / "caso.uni";
+        put(path, content::write_package({c.entries}));
+        std::string text;
+        EXPECT_EQ(run({"check", path.string()}, &text), c.exit_code) << text;
+        for (const char* line : c.lines) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
 }  // namespace
