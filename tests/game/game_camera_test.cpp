@@ -11,7 +11,7 @@ namespace {
 
 // A level camera: no tilt, centred at 0, the level scrolled to 1.7. Then up = (0, 0, 1), the
 // direction (0, -1, 0), and the screen axes reduce to v = z and u = -x (the horizontal axis is
-// taken as the Part's components give it).
+// the cross product direction x up, so it points to -x).
 void level_camera(f32 tilt = 0.0f, f32 centre = 0.0f) {
     main_ship = copilot_ship = nullptr;
     game_paused = 0;

@@ -77,7 +77,7 @@ V4 saturate(V4 v) {
     return v;
 }
 
-// What the Part's formulas give for one vertex.
+// What the shader's formulas give for one vertex, computed on the CPU.
 Outputs reference(u32 family, u32 method, u32 n, u32 layout, const Vertex& vx, const Constants& k) {
     if (family == 5) method = 2;
     if (family == 3 || family == 4) method = 5;
