@@ -30,6 +30,18 @@ content::Image ground_image(u32 size, u32 seed);
 // A horizontal bar of `count` lit blocks (sheets of ships and guns, button faces).
 content::Image blocks_image(u32 width, u32 height, u32 count, u32 colour);
 
+// The HUD panel's art, where the HUD-panel particle kind takes each of its quads from: the
+// frame, the ten digits, 19 frames of the energy and hull bars, the ammunition gauge and the
+// boss bar.
+content::Image hud_panel_image();
+// A loading picture (512 x 256): the picture in the left 0.625 and, to its right at the top, the
+// strip from which the loading screen draws its bar, in the bar's colour.
+content::Image loading_image(u32 top, u32 bottom, u32 bar, u32 seed);
+// A fighter's hull: the body colour with a stripe down the middle and one across.
+content::Image fighter_image(u32 size, u32 body, u32 stripe);
+// A band across v, bright in the middle and clear at the edges (beams, trails).
+content::Image band_image(u32 size, u32 colour);
+
 // ---- sounds ----------------------------------------------------------------------------------
 inline constexpr u32 kSoundRate = 22050;
 

@@ -19,10 +19,15 @@ std::vector<std::string> demo_file_list(const std::string& folder);
 
 // Names that the screens and the level look up, by folder, for the tests and for `check`.
 struct NamedResource {
+    struct PartKind {
+        unsigned part;
+        unsigned particle_kind;  // of the particle system that part must carry
+    };
     const char* folder;  // relative to the game folder
     const char* kind;    // "texturas", "Objetos", "sons", "materiais", "particulas"
     const char* name;    // file title
     unsigned min_parts;  // objects: the parts the screen needs; 0 otherwise
+    std::vector<PartKind> particle_parts = {};  // objects: parts whose particles the code drives
 };
 const std::vector<NamedResource>& demo_named_resources();
 

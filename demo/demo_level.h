@@ -17,9 +17,15 @@ struct PartShape {
     std::string particle_system = {};
     f32 position[3] = {0.0f, 0.0f, 0.0f};
     f32 scale[3] = {1.0f, 1.0f, 1.0f};
+    // Baked into the piece, in the object's own units (scaled with the object, unlike `position`,
+    // which the part's transform adds after the object's): a turn about y, then an offset.
+    f32 turn = 0.0f;
+    f32 offset[3] = {0.0f, 0.0f, 0.0f};
     f32 hit_points = 100.0f;
+    f32 damage = 100.0f;
     f32 points = 100.0f;
     u8 collidable = 1;
+    u8 visible = 1;
     u8 indestructible = 0;
     f32 extra_value = 0.0f;
 };

@@ -1,5 +1,6 @@
 // The demo writer: lays the set's files out under the game folder, with the helpers that turn
 // pictures into textures and materials, and part shapes into scene objects.
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,13 +77,19 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
     for (size_t i = 0; i < parts.size(); ++i) {
         const PartShape& shape = parts[i];
         content::MeshRecipe piece = box ? content::make_box_mesh(0) : content::make_quad_mesh(0);
-        for (u32 v = 0; v < piece.vertex_count; ++v)
-            for (int k = 0; k < 3; ++k) {
-                f32 value;
-                std::memcpy(&value, &piece.vertices[v * stride + 4 * k], sizeof value);
-                value *= shape.scale[k];
-                std::memcpy(&piece.vertices[v * stride + 4 * k], &value, sizeof value);
+        const f32 c = std::cos(shape.turn), s = std::sin(shape.turn);
+        for (u32 v = 0; v < piece.vertex_count; ++v) {
+            // Position then normal, the first six floats of the vertex.
+            f32 p[6];
+            std::memcpy(p, &piece.vertices[v * stride], sizeof p);
+            for (int k = 0; k < 3; ++k) p[k] *= shape.scale[k];
+            for (int at : {0, 3}) {
+                const f32 x = p[at], z = p[at + 2];
+                p[at] = c * x + s * z, p[at + 2] = -s * x + c * z;
             }
+            for (int k = 0; k < 3; ++k) p[k] += shape.offset[k];
+            std::memcpy(&piece.vertices[v * stride], p, sizeof p);
+        }
         content::PartRecipe part = content::whole_mesh_part("p" + std::to_string(i), piece);
         part.range_a[0] = recipe.mesh_a.vertex_count;
         part.range_a[2] = static_cast<u32>(recipe.mesh_a.indices.size() / 3);
@@ -92,12 +99,15 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
         part.material = shape.material;
         part.particle_system = shape.particle_system;
         part.hit_points = shape.hit_points;
+        part.damage = shape.damage;
         part.points = shape.points;
         part.collidable = shape.collidable;
+        part.visible = shape.visible;
         part.indestructible = shape.indestructible;
         part.extra_value = shape.extra_value;
-        part.half_size_x = 0.5f * shape.scale[0];
-        part.half_size_z = 0.5f * shape.scale[2];
+        // A negative scale mirrors the piece; the hit area keeps its size.
+        part.half_size_x = 0.5f * std::fabs(shape.scale[0]);
+        part.half_size_z = 0.5f * std::fabs(shape.scale[2]);
         for (int k = 0; k < 3; ++k) part.position[k] = shape.position[k];
         recipe.parts.push_back(part);
     }

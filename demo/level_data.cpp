@@ -27,7 +27,7 @@ PartShape sized(const std::string& material, f32 sx, f32 sy, f32 sz) {
 
 void write_level_folder(DemoWriter& w) {
     const std::string& f = kLevel;
-    w.file(f + "/loading.tga", content::write_tga(gradient_image(128, 128, 0xFF000000u, 0xFF0A3050u, 13)));
+    w.file(f + "/loading.tga", content::write_tga(loading_image(0xFF000000u, 0xFF0A3050u, 0xFF40C8FFu, 13)));
     w.texture(f, "pause", frame_image(128, 64, 0xC0000000u, 0xFFFFFFFFu));
     w.texture(f, "mar_fundo", water_image(128, 0.0f));
     w.texture(f, "mar_reflexo", gradient_image(64, 64, 0xFFB0D8F0u, 0xFF6090C0u, 29));

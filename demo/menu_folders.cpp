@@ -10,7 +10,7 @@ namespace demo {
 void menu_screen(DemoWriter& w, const std::string& screen, u32 top, u32 bottom, u32 seed,
                  const std::vector<u8>& music) {
     const std::string folder = kMenus + "/" + screen;
-    w.file(folder + "/loading.tga", content::write_tga(gradient_image(128, 128, 0xFF000000u, top, seed)));
+    w.file(folder + "/loading.tga", content::write_tga(loading_image(0xFF000000u, top, 0xFF40C8FFu, seed)));
     w.texture(folder, "fundo", gradient_image(256, 256, top, bottom, seed));
     if (screen != "Inicio" && screen != "Fim") {
         w.file(folder + "/musicas/menu.ogg", music);

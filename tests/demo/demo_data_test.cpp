@@ -110,9 +110,16 @@ TEST(DemoData, TheNamedPiecesAreThereWithTheirParts) {
         std::ostringstream out;
         ASSERT_EQ(check_scene_files(files, out), 0) << out.str();
         const std::string text = out.str();
-        unsigned parts = 0;
-        for (size_t at = text.find("  part "); at != std::string::npos; at = text.find("  part ", at + 1)) ++parts;
-        EXPECT_GE(parts, r.min_parts) << r.name;
+        std::vector<std::string> parts;
+        for (size_t at = text.find("  part "); at != std::string::npos; at = text.find("  part ", at + 1))
+            parts.push_back(text.substr(at, text.find('\n', at) - at));
+        EXPECT_GE(parts.size(), r.min_parts) << r.name;
+        // The parts whose particle systems the game or Geral drive carry one of the kind they drive.
+        for (const auto& [part, particle_kind] : r.particle_parts) {
+            ASSERT_LT(part, parts.size()) << r.name;
+            EXPECT_NE(parts[part].find("(kind " + std::to_string(particle_kind) + ")"), std::string::npos)
+                << r.name << ": " << parts[part];
+        }
     }
     // What the level folder and the game folder hold beside the resources.
     for (const char* file : {"fases/Fase1/fase.qzo", "fases/Fase1/fase.qzf", "fases/Fase1/musicas/fase1.ogg",
@@ -121,6 +128,33 @@ TEST(DemoData, TheNamedPiecesAreThereWithTheirParts) {
         EXPECT_TRUE(fs::exists(root / file)) << file;
     for (int i = 0; i < 64; ++i)
         EXPECT_TRUE(fs::exists(root / "fases/Fase1/texturas" / ("Mar" + std::to_string(i) + ".tga"))) << i;
+}
+
+// Every loading picture carries the loading bar's art where the loading screen takes it from: the
+// strip right of u 0.625 at the top (u 0.6364..0.8348, v 0.0078..0.0626), bright and opaque.
+TEST(DemoData, EveryLoadingPictureCarriesItsBar) {
+    const fs::path root = demo_folder();
+    unsigned pictures = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        if (e.path().filename() != "loading.tga") continue;
+        ++pictures;
+        std::ifstream in(e.path(), std::ios::binary);
+        const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(d.size(), 18u) << e.path();
+        const unsigned width = d[12] | d[13] << 8, height = d[14] | d[15] << 8, bytes = d[16] / 8;
+        ASSERT_TRUE(d[17] & 0x20) << e.path() << ": rows from the top";
+        ASSERT_EQ(d.size(), 18u + size_t(width) * height * bytes) << e.path();
+        unsigned bright = 0, total = 0;
+        for (unsigned y = unsigned(0.0078f * height) + 1; y < unsigned(0.0626f * height); ++y)
+            for (unsigned x = unsigned(0.6364f * width) + 1; x < unsigned(0.8348f * width); ++x) {
+                const unsigned char* p = &d[18 + (size_t(y) * width + x) * bytes];
+                ++total;
+                bright += std::max({p[0], p[1], p[2]}) > 120 && (bytes < 4 || p[3] == 255);
+            }
+        EXPECT_GT(total, 0u) << e.path();
+        EXPECT_EQ(bright, total) << e.path();
+    }
+    EXPECT_GE(pictures, 2u);
 }
 
 TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {

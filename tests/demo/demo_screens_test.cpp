@@ -35,6 +35,10 @@
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
 #include "render/device.h"
+#include "render/state_cache.h"
+#include "content/image_writers.h"
+#include "content/wav_writer.h"
+#include "tests/platform/input_events.h"
 
 namespace {
 
@@ -59,17 +63,19 @@ protected:
         window_class.lpfnWndProc = window_procedure;
         window_class.lpszClassName = "DemoScreensTest";
         RegisterClassA(&window_class);
-        window.hwnd = CreateWindowExA(0, "DemoScreensTest", "demo screens test", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 320,
-                                      240, nullptr, nullptr, nullptr, nullptr);
+        window.hwnd = CreateWindowExA(0, "DemoScreensTest", "demo screens test", WS_OVERLAPPED | WS_VISIBLE, 0, 0,
+                                      static_cast<int>(width), static_cast<int>(height), nullptr, nullptr, nullptr,
+                                      nullptr);
         ASSERT_NE(window.hwnd, nullptr);
         main_window.hwnd = window.hwnd;
-        ASSERT_TRUE(create_device(&window, 320, 240, true));
+        ASSERT_TRUE(create_device(&window, width, height, true));
         dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
     }
     void TearDown() override {
         dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
         shutdown_device();
     }
+    u32 width = 320, height = 240;
 };
 
 // The red, green and blue bytes of a saved picture at a fraction of its width and height from
@@ -78,8 +84,15 @@ struct Rgb {
     int r, g, b;
 };
 Rgb picture_pixel(const char* file, f32 fx, f32 fy) {
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The last picture read is kept: the tests look at many pixels of each.
+    static std::filesystem::path last;
+    static std::vector<unsigned char> d;
+    const std::filesystem::path path = std::filesystem::absolute(file);
+    if (path != last) {
+        std::ifstream in(path, std::ios::binary);
+        d.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        last = path;
+    }
     if (d.size() < 54) return {-1, -1, -1};
     u32 offset;
     i32 width, height;
@@ -186,6 +199,135 @@ TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
     EXPECT_TRUE(moved);
     unload_game_screen();
     EXPECT_EQ(object_registry.records.count, 0u);
+}
+
+}  // namespace
+
+
+namespace {
+
+// The level at a size where the HUD's digits are a few pixels tall, with the guns fired by their
+// default keys.
+class DemoLevel : public DemoScreens {
+protected:
+    DemoLevel() { width = 640, height = 480; }
+
+    // Runs game frames (with the level's timeline at the frames' own pace) for `seconds` of game time.
+    static void play(f32 seconds) {
+        const f32 until = game_clock + seconds;
+        for (int i = 0; i < 2000 && game_clock < until; ++i) step_game_frame();
+    }
+    // The fraction of the picture where a pooled object's position is drawn.
+    static void on_screen(const SceneObject& o, f32* fx, f32* fy) {
+        D3DXMATRIX view, view_projection;
+        std::memcpy(&view, level.main_view, sizeof view);
+        D3DXMatrixMultiply(&view_projection, &view, &projection_matrix);
+        D3DXVECTOR3 p(o.transform.position[0], o.transform.position[1], o.transform.position[2] + level.scroll), s;
+        D3DXVec3TransformCoord(&s, &p, &view_projection);
+        *fx = (s.x + 1.0f) * 0.5f, *fy = (1.0f - s.y) * 0.5f;
+    }
+    static const SceneObject* live_shot(u32 pool, const char* name) {
+        for (u32 i = 0; i < instance_pools[pool].size; ++i) {
+            const SceneObject& o = instance_pools[pool].slots[i];
+            if (o.state == OBJECT_ACTIVE && o.name.equals(name)) return &o;
+        }
+        return nullptr;
+    }
+    // Takes a screenshot and names its file: the newest picture in the folder.
+    static std::string next_picture() {
+        take_screenshot();
+        std::string newest;
+        for (const auto& e : std::filesystem::directory_iterator("."))
+            if (e.path().extension() == ".bmp" && e.path().filename().string() > newest) newest = e.path().filename().string();
+        return newest;
+    }
+};
+
+// Each of the four guns fires on its default key on a fresh pilot's ship, and its shot is drawn
+// where it flies: the laser bolt, the ion charge, the missiles and the extreme beam.
+TEST_F(DemoLevel, EachGunsShotIsDrawnAfterItsKey) {
+    ASSERT_TRUE(load_game_screen()) << screen_load_failure();
+    game_time = 3.0f;  // past the fade-in
+    play(0.5f);
+    next_picture();  // nothing fired yet
+    const struct {
+        const char* gun;
+        SDL_Scancode key;
+        f32 hold, after;  // seconds held, then seconds after the release
+        u32 pool;
+        const char* shot;
+    } guns[] = {
+        {"frontal", SDL_SCANCODE_LCTRL, 0.15f, 0.0f, PLAYER_SHOT_POOL, "geral_tiro1"},
+        {"advanced", SDL_SCANCODE_LSHIFT, 0.5f, 0.3f, PLAYER_SHOT_POOL, "geral_tiro2"},
+        {"special", SDL_SCANCODE_Z, 0.1f, 0.45f, PLAYER_SHOT_POOL, "geral_tiro3"},
+        {"extreme", SDL_SCANCODE_X, 0.1f, 1.3f, EXTREME_SHOT_POOL, "geral_tiro4"},
+    };
+    for (const auto& gun : guns) {
+        input_test::push_key(gun.key, true);
+        play(gun.hold);
+        input_test::push_key(gun.key, false);
+        play(gun.after);
+        const SceneObject* shot = live_shot(gun.pool, gun.shot);
+        ASSERT_NE(shot, nullptr) << gun.gun;
+        const std::string picture = next_picture();
+        f32 fx, fy;
+        on_screen(*shot, &fx, &fy);
+        // The shots stand out of the blue sea: the green laser, the white charge, the missile's
+        // grey body in its smoke, the beam's white core (looked for up the screen from the ship).
+        const f32 reach = gun.pool == EXTREME_SHOT_POOL ? 0.2f : 0.006f;
+        u32 standing_out = 0;
+        for (f32 dx = -0.006f; dx <= 0.006f; dx += 0.003f)
+            for (f32 dy = -reach; dy <= 0.006f; dy += 0.003f) {
+                const Rgb c = picture_pixel(picture.c_str(), fx + dx, fy + dy);
+                standing_out += std::min({c.r, c.g, c.b}) + c.g > 400 || (c.r > 120 && c.r + c.g > 1.6f * c.b);
+            }
+        EXPECT_GT(standing_out, 0u) << gun.gun << " at " << fx << ", " << fy;
+    }
+    unload_game_screen();
+}
+
+// The HUD shows the score in digits from its own art, and the pilot's photo stands upright.
+TEST_F(DemoLevel, TheHudShowsItsDigitsAndThePhotoStandsUpright) {
+    // A photo in two halves: red on top, blue below.
+    content::Image photo{32, 32, std::vector<u32>(32 * 32, 0xFF2020F0u)};
+    for (u32 i = 0; i < 32 * 16; ++i) photo.pixels[i] = 0xFFF02020u;
+    std::filesystem::remove("fases/geral/texturas/nobody.tga");
+    ASSERT_TRUE(save_bytes("fases/geral/texturas/nobody.tga", content::write_tga(photo)));
+    ASSERT_TRUE(load_game_screen()) << screen_load_failure();
+    game_time = 3.0f;
+    ParticleSystem* hud = hud_panel->parts[0].particle_system;
+    ASSERT_NE(hud, nullptr);
+    // Away from the panel, so that it shows at full strength (it fades while a ship is over it).
+    main_ship->transform.position[0] = -0.2f;
+    play(0.6f);
+    u32 lit[2] = {};
+    const u32 scores[2] = {1111111, 8888888};
+    for (u32 k = 0; k < 2; ++k) {
+        std::memcpy(hud->params + 12, &scores[k], sizeof scores[k]);
+        play(0.2f);
+        const std::string picture = next_picture();
+        // The seven digits' box: the HUD panel at (0.15381, -0.15581), its quads at depth 1, digits
+        // from x -0.0763 to -0.0368 and y -0.0261 to -0.0168 of it, seen through the overlay camera.
+        const f32 half_h = std::tan(0.1884f), half_w = half_h * 1.33333f;
+        for (f32 x = 0.0775f; x < 0.1170f; x += 0.0002f)
+            for (f32 y = -0.1819f; y < -0.1726f; y += 0.0002f) {
+                const Rgb c = picture_pixel(picture.c_str(), 0.5f + 0.5f * x / half_w, 0.5f - 0.5f * y / half_h);
+                lit[k] += c.r + c.g + c.b > 450 && c.b < c.r;  // the digits' warm white on their dark box
+            }
+        if (k == 0) {
+            // The photo at (0.46546, 0.34005) and depth 2, 0.036 across: red in its upper half, blue
+            // below.
+            const f32 px = 0.5f + 0.25f * 0.46546f / half_w, py = 0.5f - 0.25f * 0.34005f / half_h;
+            const f32 quarter = 0.25f * 0.25f * 0.036f / half_h;
+            const Rgb top = picture_pixel(picture.c_str(), px, py - quarter);
+            const Rgb bottom = picture_pixel(picture.c_str(), px, py + quarter);
+            EXPECT_GT(top.r, top.b + 40) << top.r << " " << top.g << " " << top.b;
+            EXPECT_GT(bottom.b, bottom.r + 40) << bottom.r << " " << bottom.g << " " << bottom.b;
+        }
+    }
+    EXPECT_GT(lit[0], 3u);
+    EXPECT_GT(lit[1], lit[0] + 10) << lit[0] << " " << lit[1];
+    unload_game_screen();
 }
 
 }  // namespace
