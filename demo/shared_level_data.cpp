@@ -164,7 +164,7 @@ std::vector<PartShape> fighter_parts(const std::string& hull, const std::string&
 
 // An explosion: a fireball that shows at once and a burst of sparks flying out of it.
 std::vector<PartShape> explosion_parts(const std::string& fireball, const std::string& sparks) {
-    return {glow(fireball), particles(sparks)};
+    return {glow(fireball, 0.6f), particles(sparks)};
 }
 
 }  // namespace
@@ -208,9 +208,9 @@ void write_shared_level_folder(DemoWriter& w) {
     write_particles(w, "motor", sprites({24, {0.25f, 0.4f}, {0.18f, 0.26f}, -0.7f, rgba(200, 240, 255, 255),
                                          rgba(30, 80, 255, 255), 1, false, {3.0f, 3.0f}, 0.0f, true, 3.14159265f},
                                         "particula"));
-    write_particles(w, "faiscas", sprites({32, {0.4f, 0.8f}, {0.12f, 0.25f}, 1.5f, white, fire, 1, false,
+    write_particles(w, "faiscas", sprites({32, {0.4f, 0.8f}, {0.05f, 0.1f}, 1.0f, white, fire, 1, false,
                                            {1.0f, 2.5f}, 0.3f}, "particula"));
-    write_particles(w, "faiscas_azuis", sprites({32, {0.4f, 0.8f}, {0.12f, 0.25f}, 1.5f, white,
+    write_particles(w, "faiscas_azuis", sprites({32, {0.4f, 0.8f}, {0.05f, 0.1f}, 1.0f, white,
                                                  rgba(40, 100, 255, 255), 1, false, {1.0f, 2.5f}, 0.3f}, "particula"));
     write_particles(w, "raio", beam_record());
     write_particles(w, "drone_rastro", ribbon_record());
