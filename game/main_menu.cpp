@@ -9,6 +9,7 @@
 #include "game/menu_widgets.h"
 #include "render/object_passes.h"
 #include "game/options_panel.h"
+#include "game/pilot_panel.h"
 #include "game/score_page.h"
 #include "game/scores_screen.h"
 #include "game/screen_common.h"
@@ -171,6 +172,8 @@ bool load_main_menu_screen() {
         // The pilot panel needs its frame; without it the menu cannot offer pilots at all.
         if (!init_pilot_panel()) fail_screen_load("Impossivel encontrar frame_piloto");
         if (!init_options_panel()) fail_screen_load("Impossivel carregar painel opcoes");
+        // The name field measures and draws its text with the font of the list beside it.
+        pilot_name_field.font = main_menu_large_font;
         menu_settle = 0.0f;
         return true;
     } catch (const char* message) {
@@ -236,6 +239,7 @@ void step_main_menu_frame() {
 }
 
 void unload_main_menu_screen() {
+    pilot_name_field.font = nullptr;
     release_screen_font(&main_menu_large_font);
     release_screen_font(&main_menu_small_font);
     unload_screen_resources(true);

@@ -328,6 +328,7 @@ void ListBox::init() {
     on_select = nullptr;
     selection = 0;
     count = 0;
+    show_selection = 0;
 }
 
 i32 ListBox::add_item(const char* text) {
@@ -435,10 +436,10 @@ void ListBox::draw(ID3DXFont* font, f32 fade) {
     if (mouse_state.clicked) {
         const f32 px = panel_x(mouse_state.click_x), py = panel_y(mouse_state.click_y);
         if (px > -0.06347f && px < 0.84661f && py > -0.155163f && py < 0.661673f) {
-            // The row's height is measured with the x offset, as the layout was made.
-            const i32 k = static_cast<i32>(0.5f - 9.793888f * (0.661673f - (1.15f * mouse_state.click_y - 0.02693f)));
-            const i32 index = first_visible - k;
-            if (index >= 0 && index < count && index - first_visible < visible_rows) {
+            // The row whose highlight band (below) lies under the click.
+            const i32 row = static_cast<i32>(std::floor(9.793888f * (0.661673f - py)));
+            const i32 index = first_visible + row;
+            if (index >= 0 && index < count && row < visible_rows) {
                 selection = index;
                 mouse_state.clicked = 0;
                 if (on_select) on_select(selection);
@@ -447,7 +448,7 @@ void ListBox::draw(ID3DXFont* font, f32 fade) {
             }
         }
     }
-    if (selection >= 0 && active && fade > 0.005f) {
+    if (selection >= 0 && selection < count && (active || show_selection) && fade > 0.005f) {
         set_blend_mode(BLEND_ADD);
         depth_always();
         const f32 d = static_cast<f32>(selection - first_visible) * -0.1021045f;

@@ -73,6 +73,9 @@ struct ListBox {
     SelectFn on_select = nullptr;
     i32 selection = 0;
     i32 count = 0;
+    // Non-zero: the selection is highlighted even while the list does not take the keys (the
+    // pilot panel marks the pilot whose name is typed).
+    u32 show_selection = 0;
     char items[kListBoxCapacity][kListItemSize] = {};
 
     void init();

@@ -101,6 +101,8 @@ bool init_pilot_panel() {
     pilot_name_field.init(20, 0.035f, 0.78f, 0.0f, 0.04f, 0.75f);
     pilot_name_field.on_focus_change = field_focus_changed;
     copy_text_bounded(pilot_name_field.text, "Unknown", sizeof pilot_name_field.text);
+    // The caret waits after the offered name, where typing goes on and Backspace erases it.
+    pilot_name_field.caret = static_cast<i32>(std::strlen(pilot_name_field.text));
     pilot_list.init();
     pilot_list.fill_with_pilot_files();
     pilot_list.sort_items();
@@ -132,12 +134,14 @@ void select_typed_pilot() {
     for (i32 i = 0; i < pilot_list.count; ++i) {
         if (equals_ignore_case(pilot_name_field.text, pilot_list.items[i])) {
             pilot_list.select(i);
+            pilot_list.show_selection = 1;
             new_enabled = false;
             delete_enabled = ok_enabled = true;
             return;
         }
     }
     pilot_list.select(-1);
+    pilot_list.show_selection = 0;
     delete_enabled = ok_enabled = false;
     new_enabled = pilot_name_field.text[0] != 0;
 }
@@ -148,6 +152,7 @@ void select_listed_pilot(i32 index) {
     // The caret stays inside the new text.
     const i32 length = static_cast<i32>(std::strlen(pilot_name_field.text));
     if (pilot_name_field.caret > length) pilot_name_field.caret = length;
+    pilot_list.show_selection = 1;
     new_enabled = false;
     delete_enabled = ok_enabled = true;
     play_ui_sound("mp_pp_lista_mov", true);
@@ -187,6 +192,7 @@ void delete_pilot() {
     pilot_name_field.text[0] = 0;
     pilot_name_field.caret = 0;
     pilot_list.select(-1);
+    pilot_list.show_selection = 0;
     pilot_list.active = 0;
     pilot_name_field.editing = 1;
 }
@@ -222,7 +228,11 @@ void update_pilot_panel(f32 dt) {
     pilot_frame->parts[1].transform.rotation[0] = state.tilt * kAngle;
     pilot_frame->parts[0].transform.rotation[0] = state.tilt * kAngle;
 
-    if (pilot_frame->transform.position[2] > 2.09f) return;
+    if (pilot_frame->transform.position[2] > 2.09f) {
+        // No field is shown: a character typed now must not appear in the name when it opens.
+        main_window.last_char = 0;
+        return;
+    }
 
     draw_object(pilot_frame, dt);
     const i32 typed = pilot_name_field.handle_key();
@@ -233,7 +243,7 @@ void update_pilot_panel(f32 dt) {
 
     const i32 listed = pilot_list.handle_key();
     if (listed == 3 || listed == 4) play_ui_sound("mp_pp_lista_lim", true);
-    pilot_list.draw(main_menu_small_font, alpha);
+    pilot_list.draw(main_menu_large_font, alpha);
 
     move_toward(&glow_ok, goal_ok, dt);
     move_toward(&glow_new, goal_new, dt);

@@ -294,6 +294,8 @@ void PilotProfile::reset() {
 TextField* PilotProfile::get_current_name_field() { return edited() == 0 ? &pilot_name : &copilot_name; }
 
 i32 PilotProfile::edit_current_name() {
+    // While a binding is captured the keys belong to the capture, not to the name.
+    if (binding_capture_active) return 0;
     const i32 result = get_current_name_field()->handle_key();
     if (result == 1 || result == 5) save_changes();
     return result;
@@ -441,6 +443,7 @@ bool PilotProfile::step_binding_capture(f32 dt) {
             DispatchMessageA(&msg);
         }
         if (quit) PostQuitMessage(static_cast<int>(quit_code));  // the screen's loop still ends
+        clear_key_states();  // nor type its character into the name
         mouse_state.left_down = mouse_state.right_down = 0;
         mouse_state.clicked = mouse_state.right_went_down = 0;
         save_changes();

@@ -22,6 +22,7 @@
 #include "game/credits_screen.h"
 #include "game/main_menu.h"
 #include "game/options_panel.h"
+#include "game/pilot_panel.h"
 #include "game/score_page.h"
 #include "game/score_table.h"
 #include "game/scores_screen.h"
@@ -281,6 +282,50 @@ TEST_F(MenuScreensTest, MainMenuLoadsAndItsBarOpensButtonByButton) {
     EXPECT_EQ(menu_button_states[5].open, 0);
     unload_main_menu_screen();
     EXPECT_TRUE(registries_empty());
+}
+
+// The pilot panel's name field draws with the menu's font and takes typing where its caret
+// stands, after the offered name; while the panel is out of view nothing typed reaches it.
+TEST_F(MenuScreensTest, PilotNameFieldTypesAtItsCaretWithTheMenuFont) {
+    write_main_menu("Menus/Principal");
+    ASSERT_TRUE(load_main_menu_screen()) << screen_load_failure();
+    ASSERT_NE(main_menu_large_font, nullptr);
+    EXPECT_EQ(pilot_name_field.font, main_menu_large_font);
+    EXPECT_STREQ(pilot_name_field.text, "Unknown");
+    EXPECT_EQ(pilot_name_field.caret, 7);
+
+    main_window.last_char = 'Q';
+    update_pilot_panel(0.05f);
+    EXPECT_EQ(main_window.last_char, 0u);
+    EXPECT_STREQ(pilot_name_field.text, "Unknown");
+
+    pilot_panel_open = true;
+    pilot_panel_state.target = -0.195f;  // as the pilots button sets it
+    for (int i = 0; i < 400 && pilot_panel_fade < 1.0f; ++i) update_pilot_panel(0.05f);
+    ASSERT_GE(pilot_panel_fade, 1.0f);
+    main_window.last_char = 'X';
+    update_pilot_panel(0.016f);
+    EXPECT_STREQ(pilot_name_field.text, "UnknownX");
+    EXPECT_EQ(pilot_name_field.caret, 8);
+
+    // Erased, the field holds a whole name of 20 characters and keeps the caret in view.
+    for (int i = 0; i < 8; ++i) {
+        main_window.last_key_index = 1;  // Backspace
+        update_pilot_panel(0.016f);
+    }
+    EXPECT_STREQ(pilot_name_field.text, "");
+    const std::string name = "ABCDEFGHIJKLMNOPQRSTU";
+    for (char c : name) {
+        main_window.last_char = static_cast<u8>(c);
+        update_pilot_panel(0.016f);
+    }
+    EXPECT_EQ(std::string(pilot_name_field.text), name.substr(0, 20));
+    EXPECT_EQ(pilot_name_field.caret, 20);
+    EXPECT_LE(pilot_name_field.first_visible, pilot_name_field.caret);
+    EXPECT_GE(pilot_name_field.first_visible + pilot_name_field.visible_count, pilot_name_field.caret);
+    pilot_panel_open = false;
+    unload_main_menu_screen();
+    EXPECT_EQ(pilot_name_field.font, nullptr);
 }
 
 TEST_F(MenuScreensTest, OptionsPanelWritesTheSettings) {

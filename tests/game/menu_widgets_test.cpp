@@ -168,22 +168,41 @@ TEST(ListBox, AClickSelectsTheRowUnderIt) {
     ListBox list;
     list.init();
     for (int i = 0; i < 20; ++i) list.add_item("p");
-    list.first_visible = 10;
     list.on_select = [](i32 index) { selected_index = index; };
-    // k = trunc(0.5 - 9.793888 x (0.661673 - (1.15 y - 0.02693))) = -3 for y 0.2526.
-    mouse_state.clicked = 1;
-    mouse_state.click_x = 0.3f;
-    mouse_state.click_y = 0.2526f;
-    list.draw(nullptr, 0.0f);
-    EXPECT_EQ(list.selection, 13);
-    EXPECT_EQ(selected_index, 13);
-    EXPECT_EQ(mouse_state.clicked, 0);
-    EXPECT_EQ(list.active, 1u);
-    // Outside the list the click stays pending.
-    mouse_state.clicked = 1;
-    mouse_state.click_x = -1.0f;
-    list.draw(nullptr, 0.0f);
-    EXPECT_EQ(mouse_state.clicked, 1);
+    // Row r's highlight band spans panel y 0.661673 - 0.1021045 r down to 0.1021045 lower; a
+    // click anywhere in it, near its top, in its middle or near its bottom, picks that row.
+    const struct {
+        i32 first_visible;
+        i32 row;
+        f32 depth;  // how far down the band, 0..1
+    } cases[] = {{0, 0, 0.05f}, {0, 0, 0.95f}, {0, 1, 0.05f}, {0, 1, 0.5f}, {0, 1, 0.95f},
+                 {10, 3, 0.5f}, {10, 3, 0.95f}, {10, 7, 0.05f}, {10, 7, 0.95f}, {12, 7, 0.5f}};
+    for (const auto& c : cases) {
+        list.first_visible = c.first_visible;
+        list.active = 0;
+        selected_index = -1;
+        const f32 py = 0.661673f - 0.1021045f * (static_cast<f32>(c.row) + c.depth);
+        mouse_state.clicked = 1;
+        mouse_state.click_x = 0.3f;
+        mouse_state.click_y = (py - 0.03491f) / 1.15f;
+        list.draw(nullptr, 0.0f);
+        const i32 expected = c.first_visible + c.row;
+        EXPECT_EQ(list.selection, expected) << c.first_visible << " row " << c.row << " at " << c.depth;
+        EXPECT_EQ(selected_index, expected);
+        EXPECT_EQ(mouse_state.clicked, 0);
+        EXPECT_EQ(list.active, 1u);
+    }
+    // Outside the list, and on a row with no item, the click stays pending.
+    for (const f32 x : {-1.0f, 0.3f}) {
+        list.first_visible = x < 0 ? 0 : 15;
+        list.selection = 2;
+        mouse_state.clicked = 1;
+        mouse_state.click_x = x;
+        mouse_state.click_y = ((0.661673f - 0.1021045f * 5.5f) - 0.03491f) / 1.15f;
+        list.draw(nullptr, 0.0f);
+        EXPECT_EQ(mouse_state.clicked, 1) << x;
+        EXPECT_EQ(list.selection, 2);
+    }
     mouse_state.clicked = 0;
 }
 

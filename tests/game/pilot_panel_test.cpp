@@ -141,4 +141,22 @@ TEST_F(PilotPanelTest, SelectingDeletingAndChoosingAListedPilot) {
     EXPECT_EQ(pilot_list.count, 2);
 }
 
+// The list marks the pilot whose name is typed even while the name field has the keys, and
+// marks nothing when the typed name is no listed pilot.
+TEST_F(PilotPanelTest, TheTypedPilotIsMarkedInTheList) {
+    for (const char* name : {"Zed", "amy"}) {
+        type(name);
+        create_pilot();
+        ASSERT_EQ(pilot_list.show_selection, 1u) << name;
+        EXPECT_STREQ(pilot_list.items[pilot_list.selection], name);
+        EXPECT_EQ(pilot_list.active, 0u);
+    }
+    type("Zeb");
+    EXPECT_EQ(pilot_list.show_selection, 0u);
+    select_listed_pilot(1);
+    EXPECT_EQ(pilot_list.show_selection, 1u);
+    delete_pilot();
+    EXPECT_EQ(pilot_list.show_selection, 0u);
+}
+
 }  // namespace

@@ -463,6 +463,32 @@ TEST_F(PilotProfileTest, ACollisionWhoseRestartFailsGivesTheSlotItsCodeBack) {
     PilotProfile saved;
     ASSERT_TRUE(saved.load(path.c_str()));
     EXPECT_EQ(saved.pilot_controls.frontal_gun, before);
+
+// The key that makes a binding is the capture's: neither while the capture waits for it nor
+// after it has bound does its character reach the crew member's name.
+TEST_F(PilotProfileTest, KeysOfACaptureDoNotTypeIntoTheName) {
+    using namespace input_test;
+    if (!main_window.hwnd) main_window = make_window();
+    PilotProfile p;
+    std::strcpy(p.pilot_name.text, "ACE");
+    p.pilot_name.caret = 3;
+    p.start_binding_capture(6);
+    ASSERT_TRUE(binding_capture_active);
+    main_window.last_char = 'q';
+    EXPECT_EQ(p.edit_current_name(), 0);
+    EXPECT_STREQ(p.pilot_name.text, "ACE");
+
+    push_key(SDL_SCANCODE_Q, true);
+    EXPECT_FALSE(p.step_binding_capture(0.016f));
+    ASSERT_FALSE(binding_capture_active);
+    EXPECT_EQ(main_window.last_char, 0u);
+    EXPECT_EQ(main_window.last_key_index, 0u);
+    EXPECT_EQ(p.edit_current_name(), 0);
+    EXPECT_STREQ(p.pilot_name.text, "ACE");
+
+    main_window.last_char = 'q';  // typed afterwards, with no capture: the name takes it
+    EXPECT_EQ(p.edit_current_name(), 1);
+    EXPECT_STREQ(p.pilot_name.text, "ACEQ");
     push_key(SDL_SCANCODE_Q, false);
     drain();
 }
