@@ -21,6 +21,9 @@ struct PartShape {
     // which the part's transform adds after the object's): a turn about y, then an offset.
     f32 turn = 0.0f;
     f32 offset[3] = {0.0f, 0.0f, 0.0f};
+    // Above 0: the part's second morph key is its origin, and the first is made so that the two
+    // drawn at this weight of the second give the shape (a menu button that folds away).
+    f32 collapse_weight = 0.0f;
     f32 hit_points = 100.0f;
     f32 damage = 100.0f;
     f32 points = 100.0f;
@@ -39,10 +42,12 @@ struct DemoWriter {
     bool file(const std::string& relative, const std::vector<u8>& bytes);
     bool copy(const std::string& relative, const std::string& source);
     void texture(const std::string& folder, const std::string& name, const content::Image& image);
+    // An unlit material shows its texture at full brightness, whatever the lights.
     void material(const std::string& folder, const std::string& name, const std::vector<std::string>& textures,
-                  u32 blend = 0, u32 diffuse = 0x00B2B2B2);
+                  u32 blend = 0, u32 diffuse = 0x00B2B2B2, bool lit = true);
     // The texture and a material "m_" + name that shows it.
-    void textured(const std::string& folder, const std::string& name, const content::Image& image, u32 blend = 0);
+    void textured(const std::string& folder, const std::string& name, const content::Image& image, u32 blend = 0,
+                  bool lit = true);
     void object(const std::string& path, const std::vector<PartShape>& parts, bool box = false);
     void sound(const std::string& folder, const std::string& name, const std::vector<i16>& samples);
 };

@@ -46,11 +46,11 @@ void DemoWriter::texture(const std::string& folder, const std::string& name, con
 }
 
 void DemoWriter::material(const std::string& folder, const std::string& name, const std::vector<std::string>& textures,
-                          u32 blend, u32 diffuse) {
+                          u32 blend, u32 diffuse, bool lit) {
     content::MaterialRecipe recipe;
     // Shading model 3 (a lit base texture): the base texture is the material's stage 1; stage 0
     // would hold a normal map. The default flags (model 1) draw the part colour alone, flat.
-    recipe.render_flags = (3u << 3) | 1u;
+    recipe.render_flags = (3u << 3) | (lit ? 1u : 0u);
     recipe.blend_mode = blend;
     // Opaque lighting colours: the alpha of the diffuse colour is the part's opacity.
     recipe.diffuse = diffuse | 0xFF000000u;
@@ -62,9 +62,10 @@ void DemoWriter::material(const std::string& folder, const std::string& name, co
     file(folder + "/materiais/" + name + ".MQZ", content::write_material_file(recipe));
 }
 
-void DemoWriter::textured(const std::string& folder, const std::string& name, const content::Image& image, u32 blend) {
+void DemoWriter::textured(const std::string& folder, const std::string& name, const content::Image& image, u32 blend,
+                          bool lit) {
     texture(folder, name, image);
-    material(folder, "m_" + name, {name}, blend);
+    material(folder, "m_" + name, {name}, blend, 0x00B2B2B2, lit);
 }
 
 void DemoWriter::object(const std::string& path, const std::vector<PartShape>& parts, bool box) {
@@ -72,11 +73,18 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
     // scale the object's position too (and move a menu button off its place). Each part gets its
     // own stretch of the mesh, already sized, and keeps the unit scale.
     content::ObjectRecipe recipe;
-    recipe.mesh_a.vertex_format = 0;
-    const u32 stride = content::vertex_format_stride(0);
+    // With a collapsing part the mesh has two keys (position, normal, position, normal, uv): the
+    // second key of every other part is its first.
+    bool morph = false;
+    for (const PartShape& shape : parts) morph = morph || shape.collapse_weight > 0.0f;
+    const u32 format = morph ? 100 : 0;
+    recipe.mesh_a.vertex_format = format;
+    const u32 stride = content::vertex_format_stride(format);
     for (size_t i = 0; i < parts.size(); ++i) {
         const PartShape& shape = parts[i];
-        content::MeshRecipe piece = box ? content::make_box_mesh(0) : content::make_quad_mesh(0);
+        content::MeshRecipe piece = box ? content::make_box_mesh(format) : content::make_quad_mesh(format);
+        // Drawn at the weight, the blend of the two keys is the shape asked for.
+        const f32 grow = shape.collapse_weight > 0.0f ? 1.0f / (1.0f - shape.collapse_weight) : 1.0f;
         const f32 c = std::cos(shape.turn), s = std::sin(shape.turn);
         for (u32 v = 0; v < piece.vertex_count; ++v) {
             // Position then normal, the first six floats of the vertex.
@@ -87,8 +95,12 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
                 const f32 x = p[at], z = p[at + 2];
                 p[at] = c * x + s * z, p[at + 2] = -s * x + c * z;
             }
-            for (int k = 0; k < 3; ++k) p[k] += shape.offset[k];
+            for (int k = 0; k < 3; ++k) p[k] = (p[k] + shape.offset[k]) * grow;
             std::memcpy(&piece.vertices[v * stride], p, sizeof p);
+            if (!morph) continue;
+            // The second key (position and normal) follows the first, or lies at the origin.
+            if (shape.collapse_weight > 0.0f) p[0] = p[1] = p[2] = 0.0f;
+            std::memcpy(&piece.vertices[v * stride + 24], p, sizeof p);
         }
         content::PartRecipe part = content::whole_mesh_part("p" + std::to_string(i), piece);
         part.range_a[0] = recipe.mesh_a.vertex_count;

@@ -3,6 +3,7 @@
 // with the level, Geral and fc.dll.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "compat/dsound/dsound_testing.h"
@@ -19,6 +21,8 @@
 #include "game/credits_screen.h"
 #include "game/game_screen.h"
 #include "game/main_menu.h"
+#include "game/pilot_panel.h"
+#include "game/options_panel.h"
 #include "game/scores_screen.h"
 #include "game/start_end_screens.h"
 #include "game/game_state.h"
@@ -152,25 +156,113 @@ TEST_F(DemoScreens, EveryScreenLoadsFromTheDemoSet) {
             for (int i = 0; i < 20; ++i) screen.frame();
             take_screenshot();
             if (screen.id == SCREEN_MAIN_MENU) {
-                // The main menu is the second picture. The face of button 1 (green) stands at its
-                // place in the column, and the sixth (teal) at the bottom right, over the blue
-                // background.
+                // The main menu is the second picture. Before the bar opens the buttons are folded
+                // into their hinges: the grey mounts of button 1 and of the sixth stand at the
+                // column's top and at the bottom right, over the blue background.
                 expect_textured_materials(screen.name);
                 const f32 half_w = 6.0f * std::tan(0.1884f) * 1.3333f, half_h = 6.0f * std::tan(0.1884f);
-                const Rgb first = picture_pixel("Screen0001.bmp", 0.5f - 0.5f * 1.03814f / half_w,
+                const Rgb first = picture_pixel("Screen0001.bmp", 0.5f - 0.5f * (1.03814f + 0.215f) / half_w,
                                                 0.5f - 0.5f * 0.38764f / half_h);
-                EXPECT_GT(first.g, first.b) << first.r << " " << first.g << " " << first.b;
-                EXPECT_GT(first.g, first.r);
-                const Rgb sixth = picture_pixel("Screen0001.bmp", 0.5f + 0.5f * 1.03814f / half_w,
+                EXPECT_LT(std::abs(first.b - first.r), 40) << first.r << " " << first.g << " " << first.b;
+                const Rgb sixth = picture_pixel("Screen0001.bmp", 0.5f + 0.5f * (1.03814f + 0.215f) / half_w,
                                                 0.5f + 0.5f * 0.93592f / half_h);
-                EXPECT_GT(sixth.g, sixth.r) << sixth.r << " " << sixth.g << " " << sixth.b;
-                EXPECT_GT(sixth.g + sixth.b, 2 * 90) << sixth.r << " " << sixth.g << " " << sixth.b;
+                EXPECT_LT(std::abs(sixth.b - sixth.r), 40) << sixth.r << " " << sixth.g << " " << sixth.b;
+                const Rgb middle = picture_pixel("Screen0001.bmp", 0.4f, 0.4f);  // clear of the pointer
+                EXPECT_GT(middle.b, middle.r + 40) << middle.r << " " << middle.g << " " << middle.b;
             }
         }
         functions->unload();
         EXPECT_EQ(object_registry.records.count, 0u) << screen.name;
         EXPECT_EQ(texture_registry.entries.count, 0u) << screen.name;
     }
+}
+
+// The world point (x, z) of the menu plane in a saved picture, and whether it is lit.
+Rgb menu_pixel(const char* file, f32 x, f32 z) {
+    const f32 half_w = 6.0f * std::tan(0.1884f) * 1.3333f, half_h = 6.0f * std::tan(0.1884f);
+    return picture_pixel(file, 0.5f + 0.5f * x / half_w, 0.5f - 0.5f * z / half_h);
+}
+int brightness(const Rgb& c) { return c.r + c.g + c.b; }
+
+f32 fixed_delta() { return 0.05f; }
+
+// Saves a picture of the frame and gives its file's name (the pictures are numbered on).
+std::string shot() {
+    take_screenshot();
+    std::string last;
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        if (entry.path().extension() == ".bmp") last = std::max(last, entry.path().filename().string());
+    return last;
+}
+
+void run_menu_until(bool (*done)(), int most = 600) {
+    for (int i = 0; i < most && !done(); ++i) step_main_menu_frame();
+}
+
+// What a player sees of the main menu: labelled buttons once the bar has opened and nothing else
+// in the middle of the screen, the options panel's ticks that follow their switches, and the
+// pilot panel with the typed pilot marked in its list.
+TEST_F(DemoScreens, MainMenuShowsLabelledButtonsTicksAndTheMarkedPilot) {
+    f32 (*const saved_delta)() = screen_frame_delta;
+    screen_frame_delta = fixed_delta;
+    ASSERT_TRUE(load_main_menu_screen()) << screen_load_failure();
+    mouse_state.x = -1.25f;  // the pointer in the bottom-left corner, out of the way
+    mouse_state.y = -0.95f;
+    mouse_state.clicked = 0;
+    menu_code = MENU_OPEN_BAR;
+    run_menu_until([] { return menu_code == MENU_IDLE; });
+    for (int i = 0; i < 60; ++i) step_main_menu_frame();
+    const std::string menu = shot();
+    // Button 1's face is green with its word in white across it; the middle of the screen shows
+    // only the background.
+    const Rgb face = menu_pixel(menu.c_str(), -1.038f + 0.362f, 0.388f + 0.02f);  // between word and tab
+    EXPECT_GT(face.g, face.r + 30) << face.r << " " << face.g << " " << face.b;
+    EXPECT_GT(face.g, face.b + 30);
+    int white = 0;
+    for (f32 x = -1.038f - 0.12f; x < -1.038f + 0.3f; x += 0.005f)
+        for (f32 z : {0.388f, 0.388f + 0.03f, 0.388f + 0.06f})
+            white += brightness(menu_pixel(menu.c_str(), x, z)) > 600;
+    EXPECT_GT(white, 10);
+    for (f32 x = -0.3f; x < 1.0f; x += 0.05f) {
+        const Rgb c = menu_pixel(menu.c_str(), x, 0.0f);
+        EXPECT_GT(c.b, c.r) << "at " << x << ": " << c.r << " " << c.g << " " << c.b;
+    }
+
+    // The options panel: the lights tick is lit while the lights are on, and dark once a click
+    // on its line has switched them off.
+    menu_code = MENU_OPTIONS;
+    run_menu_until([] { return menu_code == MENU_IDLE && options_alpha >= 1.0f; });
+    ASSERT_EQ(edited_options.lights, 1);
+    const std::string ticked = shot();
+    mouse_state.clicked = 1;
+    mouse_state.click_x = (0.6f + 0.02693f) / 1.15f;
+    mouse_state.click_y = (0.744f - 0.03491f) / 1.15f;
+    for (int i = 0; i < 5; ++i) step_main_menu_frame();
+    EXPECT_EQ(edited_options.lights, 0);
+    const std::string unticked = shot();
+    int on = 0, off = 0;  // over the lights' tick box
+    for (f32 x = 0.195f; x < 0.29f; x += 0.01f)
+        for (f32 z = 0.718f; z < 0.775f; z += 0.01f) {
+            on += brightness(menu_pixel(ticked.c_str(), x, z));
+            off += brightness(menu_pixel(unticked.c_str(), x, z));
+        }
+    EXPECT_GT(on, off + off / 4) << on << " " << off;
+
+    // The pilot panel: the typed pilot, once created, is marked in the list's first row.
+    menu_code = MENU_CLOSE_OPTIONS;
+    run_menu_until([] { return menu_code == MENU_IDLE; });
+    std::strcpy(pilot_name_field.text, "Ace");
+    pilot_name_field.caret = 3;
+    create_pilot();
+    ASSERT_EQ(pilot_list.count, 1);
+    menu_code = MENU_PILOTS;
+    run_menu_until([] { return menu_code == MENU_IDLE && pilot_panel_fade >= 1.0f; });
+    const std::string pilots = shot();
+    const Rgb row = menu_pixel(pilots.c_str(), 0.75f, 0.61f), empty = menu_pixel(pilots.c_str(), 0.75f, 0.31f);
+    EXPECT_GT(row.g, row.r + 40) << row.r << " " << row.g << " " << row.b;
+    EXPECT_GT(brightness(row), brightness(empty) + 150);
+    unload_main_menu_screen();
+    screen_frame_delta = saved_delta;
 }
 
 // The level runs: its scenery, ground targets and fighters spawn with fc.dll's behaviours, which
@@ -184,7 +276,7 @@ TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
         level.advance(0.05f);  // the timeline, faster than the frames; every tick comes round
         step_game_frame();
     }
-    take_screenshot();  // the picture of the level under way, "Screen0000.bmp" in the test folder
+    take_screenshot();  // the picture of the level under way, menu.c_str() in the test folder
     // The sun shines down onto the tops the camera looks at, not up from below the sea.
     EXPECT_TRUE(light_table[0].enabled);
     EXPECT_LT(light_table[0].y, -0.5f);
