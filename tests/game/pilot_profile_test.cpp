@@ -463,6 +463,7 @@ TEST_F(PilotProfileTest, ACollisionWhoseRestartFailsGivesTheSlotItsCodeBack) {
     PilotProfile saved;
     ASSERT_TRUE(saved.load(path.c_str()));
     EXPECT_EQ(saved.pilot_controls.frontal_gun, before);
+}
 
 // The key that makes a binding is the capture's: neither while the capture waits for it nor
 // after it has bound does its character reach the crew member's name.
