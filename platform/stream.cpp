@@ -200,7 +200,7 @@ WholeFileWrite write_whole_file(const char* path, const void* bytes, u32 count) 
             return WholeFileWrite::CANNOT_OPEN;
         written = stream.write(count, bytes);
     }
-    if (!written || !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING)) {
+    if (!written || !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temporary.c_str());
         return WholeFileWrite::FAILED;
     }

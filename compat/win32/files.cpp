@@ -337,6 +337,17 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
         set_last_error(error_from_errno(errno));
         return FALSE;
     }
+    // The new name lives in the folder: until the folder reaches the disk, a power cut can bring
+    // the old file back. The move itself is done, whatever the sync says.
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        std::size_t slash = target.rfind('/');
+        std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
     return TRUE;
 }
 

@@ -11,6 +11,7 @@
 // when the file exists but could not be read back first: that change fails instead.
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,16 +248,26 @@ bool save_store(const Store& store) {
         for (const auto& [name, value] : key) out << format_value(value) << "\n";
     }
     std::string text = out.str();
-    std::string temp = folder + "/registry.XXXXXX";
-    std::vector<char> temp_name(temp.begin(), temp.end());
-    temp_name.push_back(0);
-    int fd = mkstemp(temp_name.data());
-    if (fd < 0) return false;
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = ::rename(temp_name.data(), store_path().c_str()) == 0;
-    if (!ok) ::unlink(temp_name.data());
+    // Writers take turns on the folder's lock, so that the one temporary name is never written by
+    // two at once: a save cut off by a crash leaves only that file, which the next save replaces.
+    int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd < 0) return false;
+    int locked;
+    while ((locked = ::flock(folder_fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    std::string temp = folder + "/registry.tmp";
+    int fd = locked == 0 ? ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600) : -1;
+    bool ok = fd >= 0;
+    if (ok) {
+        ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        if (ok) ok = ::rename(temp.c_str(), store_path().c_str()) == 0;
+        // The new name reaches the disk with the folder; the store is already in place either way.
+        if (ok) ::fsync(folder_fd);
+        if (!ok) ::unlink(temp.c_str());
+    }
+    ::close(folder_fd);  // and with it the lock
     return ok;
 }
 

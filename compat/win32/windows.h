@@ -328,7 +328,9 @@ BOOL CreateDirectoryA(LPCSTR path, SECURITY_ATTRIBUTES* security);
 BOOL DeleteFileA(LPCSTR path);
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
 #define MOVEFILE_REPLACE_EXISTING 0x00000001
-// Only MOVEFILE_REPLACE_EXISTING is understood; other flags are ignored.
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+// MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH (the move is on the disk when the call
+// returns) are understood; other flags are ignored.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 DWORD GetFileAttributesA(LPCSTR path);
 
