@@ -12,14 +12,11 @@
 #include "render/device.h"
 #include "render/texture_registry.h"
 #include "tests/game/game_test_objects.h"
+#include "tests/render/device_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(hwnd, message, wparam, lparam);
-}
 
 void write_file(const fs::path& path, const std::vector<u8>& bytes) {
     std::ofstream out(path, std::ios::binary);
@@ -30,16 +27,7 @@ void write_file(const fs::path& path, const std::vector<u8>& bytes) {
 class PilotPhotosTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static WindowInfo window;
-        if (!window.hwnd) {
-            WNDCLASSA window_class{};
-            window_class.lpfnWndProc = window_procedure;
-            window_class.lpszClassName = "PhotoTest";
-            RegisterClassA(&window_class);
-            window.hwnd =
-                CreateWindowExA(0, "PhotoTest", "photos", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-        }
-        ASSERT_TRUE(create_device(&window, 64, 64, true));
+        ASSERT_TRUE(create_device(device_test_window(), 64, 64, true));
         create_default_texture();  // slot 0, as the program has it
         previous = fs::current_path();
         folder = fs::path(::testing::TempDir()) /

@@ -9,26 +9,15 @@
 #include "render/device.h"
 #include "render/texture_slots.h"
 #include "tests/scene/scene_test_support.h"
+#include "tests/render/device_window.h"
 
 namespace {
-
-LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(hwnd, message, wparam, lparam);
-}
 
 class SceneDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static WindowInfo window;
-        if (!window.hwnd) {
-            WNDCLASSA window_class{};
-            window_class.lpfnWndProc = window_procedure;
-            window_class.lpszClassName = "SceneTest";
-            RegisterClassA(&window_class);
-            window.hwnd = CreateWindowExA(0, "SceneTest", "scene test", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-        }
-        ASSERT_NE(window.hwnd, nullptr);
-        ASSERT_TRUE(create_device(&window, 64, 64, true));
+        ASSERT_NE(device_test_window()->hwnd, nullptr);
+        ASSERT_TRUE(create_device(device_test_window(), 64, 64, true));
     }
     void TearDown() override { shutdown_device(); }
 };

@@ -16,25 +16,14 @@
 #include "scene/particle_generators.h"
 #include "scene/particle_system.h"
 #include "tests/scene/scene_test_support.h"
+#include "tests/render/device_window.h"
 
 namespace {
-
-LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(hwnd, message, wparam, lparam);
-}
 
 class ParticleGenerators : public ::testing::Test {
 protected:
     void SetUp() override {
-        static WindowInfo window;
-        if (!window.hwnd) {
-            WNDCLASSA window_class{};
-            window_class.lpfnWndProc = window_procedure;
-            window_class.lpszClassName = "ParticleTest";
-            RegisterClassA(&window_class);
-            window.hwnd = CreateWindowExA(0, "ParticleTest", "particles", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
-        }
-        ASSERT_TRUE(create_device(&window, 64, 64, true));
+        ASSERT_TRUE(create_device(device_test_window(), 64, 64, true));
         crt::srand(7);
     }
     void TearDown() override {

@@ -30,6 +30,7 @@
 #include "scene/resource_package.h"
 #include "scene/read_failure.h"
 #include "scene/sequence_registry.h"
+#include "tests/render/device_window.h"
 
 // The program-wide objects that the loaders fill, in the program's order.
 TextureRegistry texture_registry;
@@ -48,10 +49,6 @@ namespace {
 using content::PackageEntryRecipe;
 using content::PackageRecipe;
 using Bytes = std::vector<u8>;
-
-LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(hwnd, message, wparam, lparam);
-}
 
 Bytes tga(u32 size, u32 colour) { return content::write_tga(content::checker_image(size, size, colour, colour, 1)); }
 Bytes bmp(u32 size, u32 colour) { return content::write_bmp(content::checker_image(size, size, colour, colour, 1)); }
@@ -81,17 +78,8 @@ u32 word(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] 
 class ResourcePackageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static WindowInfo window;
-        if (!window.hwnd) {
-            WNDCLASSA window_class{};
-            window_class.lpfnWndProc = window_procedure;
-            window_class.lpszClassName = "PackageTest";
-            RegisterClassA(&window_class);
-            window.hwnd = CreateWindowExA(0, "PackageTest", "package test", 0, 0, 0, 64, 64, nullptr, nullptr,
-                                          nullptr, nullptr);
-        }
-        ASSERT_NE(window.hwnd, nullptr);
-        ASSERT_TRUE(create_device(&window, 64, 64, true));
+        ASSERT_NE(device_test_window()->hwnd, nullptr);
+        ASSERT_TRUE(create_device(device_test_window(), 64, 64, true));
         dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
         sound_manager.init(nullptr, true, false);
         ASSERT_NE(sound_manager.direct_sound, nullptr);
