@@ -121,7 +121,10 @@ bool capture_binding(InputManager& input, int slot, ControlSet* set) {
 
 bool restart_binding_capture(InputManager& input) {
     binding_capture_active = 0;
-    if (!input.init(true, true, true)) return false;
+    if (!input.init(true, true, true)) {
+        input.shutdown();  // what the failed start made before it stopped (the keyboard) is let go
+        return false;
+    }
     start(input);
     return true;
 }

@@ -27,8 +27,8 @@ extern f32 already_used_timer;
 bool capture_binding(InputManager& input, int slot, ControlSet* set);
 
 // Starts the capture again after a collision, keeping the codes saved when it first began:
-// the manager is started, and a fresh keyboard snapshot taken. False, and no capture, when the
-// manager cannot start.
+// the manager is started, and a fresh keyboard snapshot taken. False, with no capture and no
+// device held, when the manager cannot start.
 bool restart_binding_capture(InputManager& input);
 
 void set_binding_already_used(int slot, ControlSet* set);

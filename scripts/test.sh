@@ -15,7 +15,10 @@ ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 if [ "${KORVAN_SKIP_SANITIZERS:-0}" != 1 ]; then
   echo "== build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
   BUILD_TYPE=Debug bash scripts/build.sh build-sanitize -DKORVAN_SANITIZE=ON -DKORVAN_BENCH=OFF
-  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+  # intercept_tls_get_addr=0: the runtime of GCC 13 and older can take a heap block of a plug-in's
+  # dynamic TLS for an old glibc header by the block's address alone, and then the leak check's
+  # thread scan crashes at exit ("Tracer caught signal 11") with no leak to report.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:intercept_tls_get_addr=0"
   export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$PWD/tests/sanitizer/ubsan.supp"
   ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600

@@ -455,6 +455,9 @@ TEST_F(PilotProfileTest, ACollisionWhoseRestartFailsGivesTheSlotItsCodeBack) {
     EXPECT_FALSE(binding_capture_active);
     EXPECT_EQ(p.pilot_controls.frontal_gun, before);
     EXPECT_FLOAT_EQ(p.get_binding_blink(6), 1.0f);
+    // Nothing the failed start made is kept.
+    EXPECT_EQ(input_manager.keyboard_device, nullptr);
+    EXPECT_EQ(input_manager.mouse_device, nullptr);
 
     holder.shutdown();
     EXPECT_TRUE(p.step_binding_capture(0.016f));
