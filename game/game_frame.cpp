@@ -2,6 +2,7 @@
 // plug-ins' information block, the camera, the level's frame, one of the three phases, the
 // overlays and the listener. Other topics rely on the order of the steps.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "game/game_screen.h"
@@ -42,15 +43,8 @@ void add_hud_score(u32 points) {
     if (!hud) return;
     u32 score;
     std::memcpy(&score, hud->params + 12, sizeof score);
-    score += points;
+    score = score > UINT32_MAX - points ? UINT32_MAX : score + points;
     std::memcpy(hud->params + 12, &score, sizeof score);
-}
-
-void collect_points(SceneObject* ship, u32 player) {
-    if (!ship) return;
-    player_scores[player] += ship->points;
-    add_hud_score(static_cast<u32>(ship->points > 0.0f ? ship->points : 0.0f));
-    ship->points = 0.0f;
 }
 
 // A ship leaving the top of the screen at the end of the level is far ahead for the plug-ins.
@@ -131,6 +125,13 @@ void update_listener() {
 }
 
 }  // namespace
+
+void collect_points(SceneObject* ship, u32 player) {
+    if (!ship) return;
+    player_scores[player] += ship->points;
+    add_hud_score(whole_points(ship->points));
+    ship->points = 0.0f;
+}
 
 f32 compute_game_step(f32 raw) {
     move_towards(&pause_fade, game_paused ? 1.0f : 0.0f, raw * 5.0f);

@@ -376,9 +376,10 @@ void auto_pause_game() {
 void record_game_score() {
     set_scores_from_game(true);
     ScoreEntry entry{};
-    entry.score_1 = static_cast<u32>(player_scores[0] > 0.0f ? player_scores[0] : 0.0f);
-    entry.score_2 = static_cast<u32>(player_scores[1] > 0.0f ? player_scores[1] : 0.0f);
-    entry.total_score = entry.score_1 + entry.score_2;
+    entry.score_1 = whole_points(player_scores[0]);
+    entry.score_2 = whole_points(player_scores[1]);
+    // The sum stops at the largest total rather than wrapping round to a small one.
+    entry.total_score = entry.score_1 > UINT32_MAX - entry.score_2 ? UINT32_MAX : entry.score_1 + entry.score_2;
     entry.game_time_1 = entry.game_time_2 = game_clock;
     auto photo_name = [](u32 crew) {
         const u32 row = pilot_profile.get_photo(crew);
@@ -399,6 +400,13 @@ void record_game_score() {
     set_highlighted_score(table.insert(&entry));
     set_scores_single_mode(!two_player);
     table.save(path);
+}
+
+u32 whole_points(f32 points) {
+    if (!(points > 0.0f)) return 0;  // NaN too
+    // 4294967296 is the first float past the range.
+    if (points >= 4294967296.0f) return UINT32_MAX;
+    return static_cast<u32>(points);
 }
 
 void run_game_screen() {

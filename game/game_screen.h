@@ -77,3 +77,8 @@ void run_death_phase(f32 dt);
 void explode_player_ships();
 // The score of the finished game into the table of its mode (one or two players).
 void record_game_score();
+// Points as the score tables and the HUD count them: NaN and what is not above 0 are 0, and
+// what lies beyond the u32 range is its largest value.
+u32 whole_points(f32 points);
+// Moves the points a ship collected this frame into the player's score and the HUD's counter.
+void collect_points(SceneObject* ship, u32 player);

@@ -47,7 +47,9 @@ void bracket(const Key* keys, u32 count, i32 t, const Key& fallback, const Key*&
 template <typename Key>
 f32 blend_factor(f32 kt, const Key* previous, const Key* next) {
     if (next->time == previous->time) return 0.0f;
-    return (kt - static_cast<f32>(previous->time)) / static_cast<f32>(next->time - previous->time);
+    // Key times come from the level file: their difference can pass the range of an i32.
+    const i64 span = static_cast<i64>(next->time) - previous->time;
+    return (kt - static_cast<f32>(previous->time)) / static_cast<f32>(span);
 }
 
 // Ticks as an int, saturated: a light clock far outside the range must not be undefined.

@@ -3,9 +3,11 @@
 // warm-up and the score that a finished game stores in its table; and the load's failures.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "content/level_file_writer.h"
@@ -297,6 +299,57 @@ TEST_F(GameRunTest, LaterGameWarmsTheLevelUpAndStoresTheScoreInItsTable) {
         if (!c.two) EXPECT_STREQ(stored.entries[0].copilot_name, "Nobody");
         EXPECT_EQ(score_tables[c.table].entries[0].score_1, 120u);
     }
+    pilot_profile.copilot_enabled = 0;
+}
+
+// Points reach integers in two places: the HUD's counter each frame and the score table at the
+// end. Values a plug-in can make (NaN, infinities, far past the u32 range) are clamped first.
+TEST_F(GameRunTest, ExtremePointsAreClampedBeforeTheyBecomeIntegers) {
+    struct Case {
+        f32 points;
+        u32 whole;
+    };
+    const f32 inf = std::numeric_limits<f32>::infinity();
+    const Case cases[] = {
+        {std::numeric_limits<f32>::quiet_NaN(), 0}, {-inf, 0}, {-5.0f, 0}, {0.0f, 0}, {0.99f, 0}, {120.7f, 120},
+        {4294967040.0f, 4294967040u},  // the largest float below 2^32
+        {4294967296.0f, UINT32_MAX},   {1.0e30f, UINT32_MAX},  {inf, UINT32_MAX},
+    };
+    SceneObject panel;
+    ASSERT_TRUE(panel.alloc_parts(1));
+    ParticleSystem counter;
+    panel.parts[0].particle_system = &counter;
+    hud_panel = &panel;
+    two_player = 1;
+    pilot_profile.copilot_enabled = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.points);
+        EXPECT_EQ(whole_points(c.points), c.whole);
+
+        std::memset(counter.params, 0, sizeof counter.params);
+        player_scores[0] = 0.0f;
+        main_ship->points = c.points;
+        collect_points(main_ship, 0);
+        u32 shown;
+        std::memcpy(&shown, counter.params + 12, sizeof shown);
+        EXPECT_EQ(shown, c.whole);
+        collect_points(main_ship, 0);  // nothing more: the points were moved
+        main_ship->points = c.points;
+        collect_points(main_ship, 0);
+        std::memcpy(&shown, counter.params + 12, sizeof shown);
+        EXPECT_EQ(shown, c.whole > UINT32_MAX / 2 ? UINT32_MAX : 2 * c.whole);  // stops at the top
+
+        player_scores[0] = player_scores[1] = c.points;
+        std::filesystem::remove("pilotos/multi.pqz");
+        score_tables[1].reset();
+        record_game_score();
+        const ScoreEntry& stored = score_tables[1].entries[0];
+        EXPECT_EQ(stored.score_1, c.whole);
+        EXPECT_EQ(stored.score_2, c.whole);
+        EXPECT_EQ(stored.total_score, c.whole > UINT32_MAX / 2 ? UINT32_MAX : 2 * c.whole);
+    }
+    panel.parts[0].particle_system = nullptr;  // the counter is not the part's own
+    hud_panel = nullptr;
     pilot_profile.copilot_enabled = 0;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "render/lights.h"
@@ -23,6 +24,11 @@ TEST(LevelLight, ColourFollowsTheBracketingKeys) {
         {"first of two equal keys", {{0, 1, 0, 0}, {0, 0, 1, 0}}, 0.0f, 1.0f, 0.0f, 0.0f},
         {"unsorted table", {{100, 0, 0, 1}, {0, 1, 0, 0}}, 5.0f, 0.5f, 0.0f, 0.5f},
         {"no table: white", {}, 3.0f, 1.0f, 1.0f, 1.0f},
+        // Key times at the ends of their range: the span between them does not fit an i32.
+        {"keys at both ends, midway", {{INT32_MIN, 0, 0, 0}, {INT32_MAX, 1, 1, 1}}, 0.0f, 0.5f, 0.5f, 0.5f},
+        {"keys at both ends, near the first", {{INT32_MIN, 0, 0, 0}, {INT32_MAX, 1, 1, 1}}, -2.0e8f, 0.0343387f,
+         0.0343387f, 0.0343387f},
+        {"between the lowest key and tick 10", {{INT32_MIN, 0, 0, 0}, {10, 1, 1, 1}}, 0.5f, 1.0f, 1.0f, 1.0f},
     };
     set_light_direction_keys(nullptr, 0);
     set_light_brightness(1.0f);
