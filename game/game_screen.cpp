@@ -279,10 +279,8 @@ void load_game_steps() {
 
     if (!input_manager.init(true, true, true)) throw "Impossivel iniciar geranciador de input.";
 
-    player_controls[0] = pilot_profile.pilot_controls;
-    player_controls[1] = pilot_profile.copilot_controls;
-    decode_axis_bindings(&player_controls[0]);
-    decode_axis_bindings(&player_controls[1]);
+    player_controls[0] = controls_for_game(pilot_profile.pilot_controls);
+    player_controls[1] = controls_for_game(pilot_profile.copilot_controls);
 
     bind_player_guns();
     // Geral writes into these parts of the missile, the extreme beam and the drone.

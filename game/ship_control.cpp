@@ -173,6 +173,14 @@ bool step_speed_curve(f32 d, f32 L, f32 dt, f32* t, f32* position, f32* velocity
     return false;
 }
 
+ControlSet controls_for_game(const ControlSet& saved) {
+    ControlSet c{};
+    for (int slot = 0; slot < kBindingSlotCount; ++slot) *binding_slot_code(&c, slot) = *binding_slot_code(&saved, slot);
+    c.mouse_speed = saved.mouse_speed;
+    decode_axis_bindings(&c);
+    return c;
+}
+
 void decode_axis_bindings(ControlSet* c) {
     if (!c) return;
     c->x_kind = 0;

@@ -35,3 +35,7 @@ void add_control_damping(f32 duration, f32 strength);
 f32 step_control_damping(f32 dt);
 // Axis codes of the move slots into kinds, axis indices and invert flags (at set-up).
 void decode_axis_bindings(ControlSet* controls);
+// The control set a game starts from: the saved set's ten bindings and mouse speed, with its axis
+// bindings decoded and every run-time field 0. A pilot file stores the run-time fields as they
+// stood at its save; they mean nothing there and are never taken into a game.
+ControlSet controls_for_game(const ControlSet& saved);

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "compat/dinput/dinput.h"
+#include "content/pilot_file_writer.h"
 #include "game/game_state.h"
 #include "platform/binding_codes.h"
 #include "game/ship_control.h"
@@ -184,6 +191,57 @@ TEST_F(ShipControlTest, TheFastEscapeCostsTwentyAndCannotBeHit) {
     run(0.01f, {DIK_X, DIK_Z}, 0.01f);
     EXPECT_EQ(controls.escape_direction, -1.0f);
     EXPECT_FLOAT_EQ(extreme_ammo, 10.0f);
+}
+
+// A pilot file's checksum is a byte sum, so its run-time words can be anything: a game takes
+// only the bindings and the mouse speed from it.
+TEST_F(ShipControlTest, AGameTakesOnlyTheBindingsOfAForgedPilotFile) {
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN(), huge = 3.0e38f;
+    PilotProfile forged;
+    for (ControlSet* set : {&forged.pilot_controls, &forged.copilot_controls}) {
+        set->reserved0 = 0xFFFFFFFFu;
+        set->x_kind = set->z_kind = 7;
+        for (u32& word : set->reserved1) word = 0xFFFFFFFFu;
+        set->x_velocity = set->z_velocity = huge;
+        set->x_mouse_speed = set->z_mouse_speed = -huge;
+        std::fill(std::begin(set->button_states), std::end(set->button_states), u8{0xFF});
+        set->escape_direction = huge;
+        set->escape_progress = nan;
+        set->escape_start_x = nan;
+        set->escape_progress_start = -huge;
+        set->escape_roll_start = nan;
+    }
+    std::vector<u8> record(kPilotRecordSize);
+    encode_pilot_record(forged, record.data());
+    const std::string path = ::testing::TempDir() + "forged_controls.pil";
+    ASSERT_TRUE(write_whole_file(path.c_str(), build_pilot_file(record.data(), "nobody", "nobody")));
+    PilotProfile loaded;
+    ASSERT_TRUE(loaded.load(path.c_str()));  // nothing the validator looks at is wrong
+    std::remove(path.c_str());
+
+    const ControlSet& saved = loaded.pilot_controls;
+    ASSERT_TRUE(std::isnan(saved.escape_progress));  // the file did carry them
+    ControlSet game = controls_for_game(saved);
+    for (int slot = 0; slot < kBindingSlotCount; ++slot) {
+        EXPECT_EQ(*binding_slot_code(&game, slot), *binding_slot_code(&saved, slot)) << slot;
+        *binding_slot_code(&game, slot) = 0;
+    }
+    EXPECT_EQ(game.mouse_speed, 0.5f);
+    game.mouse_speed = 0.0f;
+    const ControlSet zero{};
+    EXPECT_EQ(std::memcmp(&game, &zero, sizeof game), 0);  // the rest, the keys' axis kinds 0 included
+    const ControlSet mouse = controls_for_game(loaded.copilot_controls);
+    EXPECT_EQ(mouse.x_kind, 1u);  // decoded from the bindings, not taken from the file
+    EXPECT_EQ(mouse.z_kind, 1u);
+    EXPECT_EQ(mouse.escape_direction, 0.0f);
+
+    // The keyboard set flies as a fresh one does: no escape, a finite position.
+    controls = controls_for_game(saved);
+    run(0.2f, {DIK_RIGHT});
+    EXPECT_EQ(controls.escape_direction, 0.0f);
+    EXPECT_TRUE(std::isfinite(ship.transform.position[0]));
+    EXPECT_GT(ship.transform.position[0], 0.0f);
+    EXPECT_EQ(ship.transform.position[2], 0.0f);
 }
 
 TEST_F(ShipControlTest, DampingSlowsTheStepAlongTheEnvelopeAndOverlappingOnesMultiply) {
