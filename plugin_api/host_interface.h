@@ -53,7 +53,9 @@ using ListBehavioursFn = const char* (*)();
 //   EVENT_SPAWNED   once, when the object is complete (position, scale 0.01, params set).
 //   EVENT_KILLED    state is OBJECT_DYING; setting it back to OBJECT_ACTIVE keeps the object.
 //   EVENT_REMOVED   the slot is being freed (state already OBJECT_FREE); the parts are freed
-//                   right after the handler returns. Every instance gets it before unload.
+//                   right after the handler returns, and the slot is not handed out before.
+//                   Every instance gets it before unload, unless its behaviour spawns again
+//                   at every removal: the level's clear then frees what is left without it.
 //   EVENT_PART_HIT_BASE + i, EVENT_PART_DESTROYED_BASE + i: part i was hit or destroyed.
 // Both types and the codes live in scene_records.h beside SceneObject.
 static_assert(std::is_same_v<BehaviourExecuteFn, void (*)(SceneObject*, float)>);
