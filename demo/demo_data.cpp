@@ -17,8 +17,10 @@ namespace fs = std::filesystem;
 namespace {
 
 void fonts_and_photos(DemoWriter& w) {
-    w.copy("Fontes/korvnmms.qzt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    w.copy("Fontes/korvncpt.qzt", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    // Each font carries the family the screens look it up by.
+    w.font("Fontes/korvnmms.qzt", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "Korvan Main Menu",
+           {std::begin(kMenuFontIcons), std::end(kMenuFontIcons)});
+    w.font("Fontes/korvncpt.qzt", "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", "Korvan Cockpit");
     w.file("Pilotos/Fotos/Ana.tga", content::write_tga(face_image(64, 0xFFE0B090u, 0xFF305080u, 0xFF3A2418u)));
     w.file("Pilotos/Fotos/Bruno.tga", content::write_tga(face_image(64, 0xFFB07850u, 0xFF803030u, 0xFF101010u)));
     w.file("Pilotos/Fotos/Carla.bmp", content::write_bmp(face_image(64, 0xFFF0C8A8u, 0xFF308040u, 0xFFC08020u)));

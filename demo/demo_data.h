@@ -7,7 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "content/font_writer.h"
+
 namespace demo {
+
+// The menu font ("Korvan Main Menu") is DejaVu Sans with two icons where code page 1252 has
+// fractions: the options panel draws 0xBC at the end of the music volume's track (beamed notes)
+// and 0xBD at the end of the effects volume's (a burst, for shots and explosions).
+inline constexpr content::BorrowedGlyph kMenuFontIcons[] = {{0xBC, 0x266B}, {0xBD, 0x2739}};
 
 // Writes the whole set under folder (created when missing; files already there are replaced).
 // Prints one line per resource folder; false with the reason on `errors` when a file cannot

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "content/font_writer.h"
 #include "content/image_writers.h"
 #include "platform/types.h"
 
@@ -41,6 +42,9 @@ struct DemoWriter {
 
     bool file(const std::string& relative, const std::vector<u8>& bytes);
     bool copy(const std::string& relative, const std::string& source);
+    // The installed font `source` renamed to `family`, with the borrowed codes (content/font_writer.h).
+    bool font(const std::string& relative, const std::string& source, const std::string& family,
+              const std::vector<content::BorrowedGlyph>& borrowed = {});
     void texture(const std::string& folder, const std::string& name, const content::Image& image);
     // An unlit material shows its texture at full brightness, whatever the lights.
     void material(const std::string& folder, const std::string& name, const std::vector<std::string>& textures,

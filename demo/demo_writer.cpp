@@ -30,12 +30,32 @@ bool DemoWriter::file(const std::string& relative, const std::vector<u8>& bytes)
     return true;
 }
 
-bool DemoWriter::copy(const std::string& relative, const std::string& source) {
+namespace {
+
+std::vector<u8> read_whole(const std::string& source) {
     std::ifstream in(source, std::ios::binary);
-    std::vector<u8> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<u8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+bool DemoWriter::copy(const std::string& relative, const std::string& source) {
+    const std::vector<u8> bytes = read_whole(source);
     if (bytes.empty()) {
         ok = false;
         failure = "Impossivel ler " + source;
+        return false;
+    }
+    return file(relative, bytes);
+}
+
+bool DemoWriter::font(const std::string& relative, const std::string& source, const std::string& family,
+                      const std::vector<content::BorrowedGlyph>& borrowed) {
+    if (!ok) return false;
+    const std::vector<u8> bytes = content::write_renamed_font(read_whole(source), family, borrowed);
+    if (bytes.empty()) {
+        ok = false;
+        failure = "Impossivel converter a fonte " + source;
         return false;
     }
     return file(relative, bytes);

@@ -1,17 +1,26 @@
 // The demo data set as `korvan-data demo` writes it: every scene file of every folder passes the
 // game's own readers, every folder packs into a package whose entries all pass theirs (textures,
 // sounds and music included), and the named pieces that the screens and the level look up are
-// there with the parts they need.
+// there with the parts they need; the fonts carry the families the screens ask for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "compat/d3dx9/font_face.h"
+#include "compat/win32/font_registry.h"
+#include "compat/win32/windows.h"
 #include "demo/demo_data.h"
 #include "demo/demo_text.h"
 #include "tools/data_commands.h"
@@ -155,6 +164,64 @@ TEST(DemoData, EveryLoadingPictureCarriesItsBar) {
         EXPECT_EQ(bright, total) << e.path();
     }
     EXPECT_GE(pictures, 2u);
+}
+
+LOGFONTA menu_logfont(const char* face) {
+    LOGFONTA f{};
+    f.lfHeight = -24;
+    f.lfWeight = FW_NORMAL;
+    f.lfCharSet = DEFAULT_CHARSET;
+    f.lfQuality = ANTIALIASED_QUALITY;
+    std::strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
+    return f;
+}
+
+// The screens find each font by its family, even with another font registered after it (which a
+// family the files lack would be given instead), and the menu font's two icon characters are
+// drawn by the chosen glyphs where plain DejaVu Sans has fractions.
+TEST(DemoData, TheFontsCarryTheFamiliesTheScreensAskForAndTheMenuIcons) {
+    const fs::path root = demo_folder();
+    const std::string menu = (root / "Fontes/korvnmms.qzt").string(), cockpit = (root / "Fontes/korvncpt.qzt").string();
+    const char* plain = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+    FT_Library library;
+    ASSERT_EQ(FT_Init_FreeType(&library), 0);
+    FT_Face written, source;
+    ASSERT_EQ(FT_New_Face(library, menu.c_str(), 0, &written), 0);
+    ASSERT_EQ(FT_New_Face(library, plain, 0, &source), 0);
+    EXPECT_STREQ(written->family_name, "Korvan Main Menu");
+    for (const content::BorrowedGlyph& icon : demo::kMenuFontIcons) {
+        EXPECT_NE(FT_Get_Char_Index(source, icon.from), 0u) << std::hex << icon.from;
+        EXPECT_EQ(FT_Get_Char_Index(written, icon.code), FT_Get_Char_Index(source, icon.from)) << std::hex << icon.code;
+    }
+    EXPECT_EQ(FT_Get_Char_Index(written, 'A'), FT_Get_Char_Index(source, 'A'));
+    FT_Done_Face(written);
+    FT_Done_Face(source);
+    FT_Done_FreeType(library);
+
+    ASSERT_EQ(AddFontResourceA(menu.c_str()), 1);
+    ASSERT_EQ(AddFontResourceA(cockpit.c_str()), 1);
+    ASSERT_EQ(AddFontResourceA(plain), 1);
+    win32::RegisteredFace face;
+    ASSERT_TRUE(win32::find_registered_face("Korvan Main Menu", false, false, &face));
+    EXPECT_EQ(face.path, menu);
+    ASSERT_TRUE(win32::find_registered_face("Korvan Cockpit", false, false, &face));
+    EXPECT_EQ(face.path, cockpit);
+
+    // Through the game's font: the icons are not the fractions, the letters are DejaVu's.
+    std::unique_ptr<d3dx::FontFace> icons = d3dx::FontFace::open(menu_logfont("Korvan Main Menu"));
+    std::unique_ptr<d3dx::FontFace> fractions = d3dx::FontFace::open(menu_logfont("DejaVu Sans"));
+    ASSERT_TRUE(icons && fractions);
+    for (unsigned char c : {0xBC, 0xBD}) {
+        const d3dx::Glyph a = icons->glyph(c), b = fractions->glyph(c);
+        EXPECT_GT(a.width * a.height, 0) << int(c);
+        EXPECT_TRUE(a.width != b.width || a.height != b.height || a.advance != b.advance) << int(c);
+    }
+    const d3dx::Glyph a = icons->glyph('A'), b = fractions->glyph('A');
+    EXPECT_EQ(std::tie(a.width, a.height, a.advance), std::tie(b.width, b.height, b.advance));
+    icons.reset();
+    fractions.reset();
+    for (const char* file : {menu.c_str(), cockpit.c_str(), plain}) EXPECT_TRUE(RemoveFontResourceA(file));
 }
 
 TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {
