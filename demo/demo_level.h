@@ -34,6 +34,36 @@ struct PartShape {
     f32 extra_value = 0.0f;
 };
 
+// A corner of a built mesh. `morph_position` and `morph_normal` are its second key, used when the
+// object is written as a morph mesh.
+struct MeshCorner {
+    f32 position[3];
+    f32 normal[3];
+    f32 uv[2];
+    f32 morph_position[3];
+    f32 morph_normal[3];
+};
+
+// One part of a built object: its material and its stretch of the object's one mesh, laid out in
+// the object's own frame. The part stays at the object's origin with the unit scale, so the
+// object turns and scales as one body (a part's own offset would be applied after the object's
+// turn, in the world).
+struct BuiltPart {
+    std::string material;
+    std::vector<MeshCorner> corners;
+    std::vector<u16> indices;
+    u8 collidable = 0;
+
+    // A box of the given centre and size; both keys alike.
+    void add_box(f32 cx, f32 cy, f32 cz, f32 sx, f32 sy, f32 sz);
+    // A four-cornered face, its corners clockwise as seen from the side it faces.
+    void add_face(const MeshCorner& a, const MeshCorner& b, const MeshCorner& c, const MeshCorner& d);
+    // A flat rectangle facing up (+y) at height y from x0..x1 and z0..z1 (z upward on the menu
+    // screens), its picture upright: u from x0 to x1, v from the top edge z1 down to z0. Both
+    // keys alike.
+    void add_flat(f32 x0, f32 z0, f32 x1, f32 z1, f32 y, f32 u0 = 0, f32 v0 = 0, f32 u1 = 1, f32 v1 = 1);
+};
+
 struct DemoWriter {
     std::filesystem::path root;
     bool ok = true;
@@ -53,6 +83,8 @@ struct DemoWriter {
     void textured(const std::string& folder, const std::string& name, const content::Image& image, u32 blend = 0,
                   bool lit = true);
     void object(const std::string& path, const std::vector<PartShape>& parts, bool box = false);
+    // The object of the built parts, as a static mesh or, with `morph`, a mesh of two keys.
+    void built_object(const std::string& path, const std::vector<BuiltPart>& parts, bool morph = false);
     void sound(const std::string& folder, const std::string& name, const std::vector<i16>& samples);
 };
 

@@ -13,10 +13,17 @@ namespace demo {
 
 inline const std::string kMenus = "Menus";
 
-// The common pieces of a menu screen: its loading picture, its background "fundo", and for the
-// screens with a pointer and music, the pointer object "mouse", its music and its sound.
+// The common pieces of a menu screen: its loading picture, its background "fundo" (a gradient
+// from `top` to `bottom` unless `background` is given), and for the screens with a pointer and
+// music, the pointer object "mouse", its music and its sound.
 void menu_screen(DemoWriter& w, const std::string& screen, u32 top, u32 bottom, u32 seed,
-                 const std::vector<u8>& music);
+                 const std::vector<u8>& music, const content::Image* background = nullptr);
+
+// The screens' full-screen pictures fill the view with the top-left 640 x 480 pixels of a
+// 1024 x 512 texture: the picture laid out at 640 x 480 goes there.
+inline constexpr u32 kLayoutWidth = 640, kLayoutHeight = 480;
+content::Image full_screen_texture(const content::Image& layout);
+
 
 // A frame of `count` flat quad parts side by side, all of one material.
 std::vector<PartShape> row_of_parts(u32 count, const std::string& material, f32 width = 0.3f);

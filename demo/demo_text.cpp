@@ -2,6 +2,8 @@
 // with an optional rim so that words stay legible on light and dark art alike.
 #include "demo/demo_text.h"
 
+#include "demo/demo_drawing.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -72,22 +74,6 @@ std::vector<u32> code_points(const std::string& text) {
     return out;
 }
 
-void blend(content::Image& image, i32 x, i32 y, u32 colour, f32 coverage) {
-    if (x < 0 || y < 0 || x >= static_cast<i32>(image.width) || y >= static_cast<i32>(image.height)) return;
-    const f32 a = coverage * static_cast<f32>(colour >> 24) / 255.0f;
-    if (a <= 0.0f) return;
-    u32& dst = image.pixels[static_cast<size_t>(y) * image.width + static_cast<size_t>(x)];
-    const f32 da = static_cast<f32>(dst >> 24) / 255.0f;
-    const f32 out_a = a + da * (1.0f - a);
-    u32 result = static_cast<u32>(std::lround(std::clamp(out_a, 0.0f, 1.0f) * 255.0f)) << 24;
-    for (u32 shift : {0u, 8u, 16u}) {
-        const f32 s = static_cast<f32>((colour >> shift) & 0xFF), d = static_cast<f32>((dst >> shift) & 0xFF);
-        const f32 v = out_a > 0.0f ? (s * a + d * da * (1.0f - a)) / out_a : 0.0f;
-        result |= static_cast<u32>(std::lround(std::clamp(v, 0.0f, 255.0f))) << shift;
-    }
-    dst = result;
-}
-
 template <typename Visit>
 void for_each_glyph(const std::string& text, const TextStyle& style, Visit visit) {
     FT_Face face = faces().get(style.face, style.pixel_height);
@@ -129,7 +115,7 @@ void draw_text(content::Image& image, const std::string& text, i32 x, i32 y, con
             for (u32 row = 0; row < bitmap.rows; ++row)
                 for (u32 col = 0; col < bitmap.width; ++col) {
                     const u8 value = bitmap.buffer[static_cast<size_t>(row) * static_cast<size_t>(std::abs(bitmap.pitch)) + col];
-                    if (value) blend(image, left + static_cast<i32>(col), top + static_cast<i32>(row), colour, value / 255.0f);
+                    if (value) blend_pixel(image, left + static_cast<i32>(col), top + static_cast<i32>(row), colour, value / 255.0f);
                 }
         });
     };
@@ -157,6 +143,12 @@ void draw_text_in_box(content::Image& image, const std::string& text, i32 x, i32
         draw_text(image, l, left, top, style);
         top += line;
     }
+}
+
+void draw_text_fitted(content::Image& image, const std::string& text, i32 x, i32 y, i32 width, i32 height,
+                      TextStyle style, TextAlign align) {
+    style.pixel_height = fitting_pixel_height(text, width, style);
+    draw_text_in_box(image, text, x, y, width, height, style, align);
 }
 
 u32 fitting_pixel_height(const std::string& text, i32 width, TextStyle style) {

@@ -33,6 +33,11 @@ void draw_text(content::Image& image, const std::string& text, i32 x, i32 y, con
 void draw_text_in_box(content::Image& image, const std::string& text, i32 x, i32 y, i32 width, i32 height,
                       const TextStyle& style, TextAlign align = TextAlign::Centre);
 
+// draw_text_in_box at the largest size up to `style.pixel_height` at which every line fits the
+// box's width.
+void draw_text_fitted(content::Image& image, const std::string& text, i32 x, i32 y, i32 width, i32 height,
+                      TextStyle style, TextAlign align = TextAlign::Centre);
+
 // The largest pixel height, up to `style.pixel_height`, at which every line of the text fits
 // `width` pixels across.
 u32 fitting_pixel_height(const std::string& text, i32 width, TextStyle style);

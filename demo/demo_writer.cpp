@@ -150,6 +150,84 @@ void DemoWriter::sound(const std::string& folder, const std::string& name, const
     file(folder + "/sons/" + name + ".WAV", wav_bytes(samples));
 }
 
+namespace {
+
+MeshCorner corner(const f32 position[3], const f32 normal[3], f32 u, f32 v) {
+    MeshCorner c{};
+    for (int k = 0; k < 3; ++k) {
+        c.position[k] = c.morph_position[k] = position[k];
+        c.normal[k] = c.morph_normal[k] = normal[k];
+    }
+    c.uv[0] = u, c.uv[1] = v;
+    return c;
+}
+
+void put_floats(std::vector<u8>& out, const f32* values, int count) {
+    const size_t at = out.size();
+    out.resize(at + sizeof(f32) * static_cast<size_t>(count));
+    std::memcpy(&out[at], values, sizeof(f32) * static_cast<size_t>(count));
+}
+
+}  // namespace
+
+void BuiltPart::add_face(const MeshCorner& a, const MeshCorner& b, const MeshCorner& c, const MeshCorner& d) {
+    const u16 base = static_cast<u16>(corners.size());
+    corners.insert(corners.end(), {a, b, c, d});
+    for (u16 i : {0, 1, 2, 0, 2, 3}) indices.push_back(static_cast<u16>(base + i));
+}
+
+void BuiltPart::add_flat(f32 x0, f32 z0, f32 x1, f32 z1, f32 y, f32 u0, f32 v0, f32 u1, f32 v1) {
+    const f32 up[3] = {0, 1, 0};
+    const f32 tl[3] = {x0, y, z1}, tr[3] = {x1, y, z1}, br[3] = {x1, y, z0}, bl[3] = {x0, y, z0};
+    add_face(corner(tl, up, u0, v0), corner(tr, up, u1, v0), corner(br, up, u1, v1), corner(bl, up, u0, v1));
+}
+
+void BuiltPart::add_box(f32 cx, f32 cy, f32 cz, f32 sx, f32 sy, f32 sz) {
+    // The writers' unit box, sized and moved: its faces already turn the right way.
+    const content::MeshRecipe box = content::make_box_mesh(0, 0.5f);
+    const u32 stride = content::vertex_format_stride(0);
+    const u16 base = static_cast<u16>(corners.size());
+    const f32 centre[3] = {cx, cy, cz}, size[3] = {sx, sy, sz};
+    for (u32 v = 0; v < box.vertex_count; ++v) {
+        f32 values[8];
+        std::memcpy(values, &box.vertices[v * stride], sizeof values);
+        f32 position[3];
+        for (int k = 0; k < 3; ++k) position[k] = centre[k] + values[k] * size[k];
+        corners.push_back(corner(position, values + 3, values[6], values[7]));
+    }
+    for (u16 i : box.indices) indices.push_back(static_cast<u16>(base + i));
+}
+
+void DemoWriter::built_object(const std::string& path, const std::vector<BuiltPart>& parts, bool morph) {
+    content::ObjectRecipe recipe;
+    recipe.mesh_a.vertex_format = morph ? 100 : 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const BuiltPart& built = parts[i];
+        content::PartRecipe part;
+        part.name = "p" + std::to_string(i);
+        part.material = built.material;
+        part.collidable = built.collidable;
+        part.range_a[0] = recipe.mesh_a.vertex_count;
+        part.range_a[1] = static_cast<u32>(built.corners.size());
+        part.range_a[2] = static_cast<u32>(recipe.mesh_a.indices.size() / 3);
+        part.range_a[3] = static_cast<u32>(built.indices.size() / 3);
+        // A part's indices count from its first vertex.
+        recipe.mesh_a.indices.insert(recipe.mesh_a.indices.end(), built.indices.begin(), built.indices.end());
+        for (const MeshCorner& c : built.corners) {
+            put_floats(recipe.mesh_a.vertices, c.position, 3);
+            put_floats(recipe.mesh_a.vertices, c.normal, 3);
+            if (morph) {
+                put_floats(recipe.mesh_a.vertices, c.morph_position, 3);
+                put_floats(recipe.mesh_a.vertices, c.morph_normal, 3);
+            }
+            put_floats(recipe.mesh_a.vertices, c.uv, 2);
+        }
+        recipe.mesh_a.vertex_count += static_cast<u32>(built.corners.size());
+        recipe.parts.push_back(part);
+    }
+    file(path, content::write_object_file(recipe));
+}
+
 std::vector<PartShape> ship_parts(const std::string& material) {
     // Hull, wings and the engine's glow (the part the takeoff and death fade).
     std::vector<PartShape> parts(3, PartShape{material});

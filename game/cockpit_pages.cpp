@@ -25,17 +25,17 @@ u32 gun_category = GUN_FRONTAL;
 f32 upgrade_glow = 0, upgrade_glow_goal = 0;
 
 const ControlRow control_rows[kControlRowCount] = {
-    {"MOVE FORWARD :", 2, -0.7041666f, 1.299849f, 1.38022f},
-    {"MOVE BACKWARD :", 3, -0.6643517f, 1.219478f, 1.299849f},
-    {"MOVE LEFT :", 1, -0.6245369f, 1.1391071f, 1.219478f},
-    {"MOVE RIGHT :", 0, -0.584722f, 1.0587361f, 1.1391071f},
-    {"FAST ESCAPE <<< :", 5, -0.5449072f, 0.9783651f, 1.0587361f},
-    {"FAST ESCAPE >>> :", 4, -0.5050924f, 0.897994f, 0.9783651f},
-    {"FRONTAL GUN :", 6, -0.4652775f, 0.8176231f, 0.897994f},
-    {"ADVANCED GUN:", 7, -0.4254627f, 0.7372521f, 0.8176231f},
-    {"SPECIAL GUN:", 8, -0.3856479f, 0.656881f, 0.7372521f},
-    {"EXTREME GUN :", 9, -0.3458333f, 0.5765101f, 0.656881f},
+    {"MOVE FORWARD :", 2, -0.7041666f},    {"MOVE BACKWARD :", 3, -0.6643517f},   {"MOVE LEFT :", 1, -0.6245369f},
+    {"MOVE RIGHT :", 0, -0.584722f},       {"FAST ESCAPE <<< :", 5, -0.5449072f}, {"FAST ESCAPE >>> :", 4, -0.5050924f},
+    {"FRONTAL GUN :", 6, -0.4652775f},     {"ADVANCED GUN:", 7, -0.4254627f},     {"SPECIAL GUN:", 8, -0.3856479f},
+    {"EXTREME GUN :", 9, -0.3458333f},
 };
+
+const ControlRow* control_row_at(f32 v) {
+    for (const ControlRow& row : control_rows)
+        if (v >= row.v && v < row.v + kControlRowPitch) return &row;
+    return nullptr;
+}
 
 namespace {
 
@@ -110,10 +110,20 @@ void draw_cell(f32 X, f32 w, f32 y, f32 z0, f32 z1, f32 ua, f32 ub, f32 va, f32 
     set_z_write_enable(true);
 }
 
+// The strip's window goes into the depth buffer only, at height -0.1, whatever lay nearer there:
+// the cards then show inside it and stay hidden outside, under the glass. The 2D rectangles
+// keep depth writes off for their own draw, so the rectangle is laid as six vertices with depth
+// writes on.
 void draw_depth_window(f32 x1, f32 z1, f32 x2, f32 z2) {
+    const f32 h = -0.1f;
+    const Vertex2D v[6] = {
+        {x2, h, z1, 0, 1, 0, 0, 1}, {x1, h, z1, 0, 1, 0, 1, 1}, {x2, h, z2, 0, 1, 0, 0, 0},
+        {x2, h, z2, 0, 1, 0, 0, 0}, {x1, h, z1, 0, 1, 0, 1, 1}, {x1, h, z2, 0, 1, 0, 1, 0},
+    };
     if (d3d_device) d3d_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
     set_colour_write_mask(0);
-    draw_colour_rect_z(x1, z1, x2, z2, -0.1f, 0x55555555u);
+    set_z_write_enable(true);
+    draw_quad_vertices(v, 2, 0, 0x55555555u);
     set_colour_write_mask(0xF);
     if (d3d_device) d3d_device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
 }
@@ -194,14 +204,12 @@ void draw_controls_page(f32) {
 void click_controls_page() {
     const f32 cx = cockpit_click_x(mouse_state.click_x);
     const f32 cy = (1.15f * mouse_state.click_y + 0.02491f) * 1.69342f;
-    if (mouse_state.clicked && cx > -1.00491f && cx < 0.99526f) {
-        for (const ControlRow& row : control_rows) {
-            if (cy > row.band_y0 && cy < row.band_y1) {
-                take_press();
-                pilot_profile.start_binding_capture(row.slot);
-                break;
-            }
-        }
+    // The row under the press is the one whose text is drawn there: the view's y upward is the
+    // text units' v downward.
+    const ControlRow* row = control_row_at(-mouse_state.click_y);
+    if (mouse_state.clicked && cx > -1.00491f && cx < 0.99526f && row) {
+        take_press();
+        pilot_profile.start_binding_capture(row->slot);
     }
     if ((mouse_state.clicked && kKnob.contains(cx, cy)) || slider_dragging) {
         if (mouse_state.left_down) {

@@ -14,11 +14,13 @@ extern f32 upgrade_glow, upgrade_glow_goal;
 struct ControlRow {
     const char* label;
     int slot;
-    f32 v;               // text row
-    f32 band_y0, band_y1;  // click band, controls-page click units
+    f32 v;  // top of the row's text, in text units
 };
 inline constexpr int kControlRowCount = 10;
+inline constexpr f32 kControlRowPitch = 0.0398148f;  // text units from one row to the next
 extern const ControlRow control_rows[kControlRowCount];
+// The row drawn under a point at text-unit height v, or null.
+const ControlRow* control_row_at(f32 v);
 
 // Each false when a resource is missing (or "nave_principal" lacks its part 0).
 bool load_controls_page_sprites();

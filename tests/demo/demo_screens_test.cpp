@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "game/start_end_screens.h"
 #include "game/game_state.h"
 #include "game/pilot_profile.h"
+#include "platform/timer.h"
 #include "render/lights.h"
 #include "render/screenshots.h"
 #include "render/texture_registry.h"
@@ -43,6 +45,7 @@
 #include "content/image_writers.h"
 #include "content/wav_writer.h"
 #include "tests/platform/input_events.h"
+#include "tests/game/screen_pictures.h"
 
 namespace {
 
@@ -84,32 +87,16 @@ protected:
 
 // The red, green and blue bytes of a saved picture at a fraction of its width and height from
 // the top-left corner.
-struct Rgb {
-    int r, g, b;
-};
 Rgb picture_pixel(const char* file, f32 fx, f32 fy) {
     // The last picture read is kept: the tests look at many pixels of each.
     static std::filesystem::path last;
-    static std::vector<unsigned char> d;
+    static ScreenPicture picture{""};
     const std::filesystem::path path = std::filesystem::absolute(file);
     if (path != last) {
-        std::ifstream in(path, std::ios::binary);
-        d.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        picture = ScreenPicture(path.string());
         last = path;
     }
-    if (d.size() < 54) return {-1, -1, -1};
-    u32 offset;
-    i32 width, height;
-    u16 bits;
-    std::memcpy(&offset, &d[10], 4);
-    std::memcpy(&width, &d[18], 4);
-    std::memcpy(&height, &d[22], 4);
-    std::memcpy(&bits, &d[28], 2);
-    const i32 rows = height < 0 ? -height : height, bytes = bits / 8, stride = (width * bytes + 3) & ~3;
-    const i32 x = static_cast<i32>(fx * static_cast<f32>(width)), y = static_cast<i32>(fy * static_cast<f32>(rows));
-    const size_t at = offset + static_cast<size_t>(height > 0 ? rows - 1 - y : y) * stride + static_cast<size_t>(x) * bytes;
-    if (bytes < 3 || at + 2 >= d.size()) return {-1, -1, -1};
-    return {d[at + 2], d[at + 1], d[at]};
+    return picture.at(fx, fy);
 }
 
 // Every material the level's objects use shows its base texture (stage 1 of a textured shading
@@ -187,13 +174,7 @@ int brightness(const Rgb& c) { return c.r + c.g + c.b; }
 f32 fixed_delta() { return 0.05f; }
 
 // Saves a picture of the frame and gives its file's name (the pictures are numbered on).
-std::string shot() {
-    take_screenshot();
-    std::string last;
-    for (const auto& entry : std::filesystem::directory_iterator("."))
-        if (entry.path().extension() == ".bmp") last = std::max(last, entry.path().filename().string());
-    return last;
-}
+std::string shot() { return save_screen_picture(); }
 
 void run_menu_until(bool (*done)(), int most = 600) {
     for (int i = 0; i < most && !done(); ++i) step_main_menu_frame();
@@ -263,6 +244,80 @@ TEST_F(DemoScreens, MainMenuShowsLabelledButtonsTicksAndTheMarkedPilot) {
     EXPECT_GT(brightness(row), brightness(empty) + 150);
     unload_main_menu_screen();
     screen_frame_delta = saved_delta;
+}
+
+// A box given in the cockpit's click units, as fractions of the picture (left, top, right,
+// bottom), with a margin taken off each side.
+struct PictureBox {
+    f32 x0, y0, x1, y1;
+};
+PictureBox cockpit_box(f32 cx0, f32 cx1, f32 cy0, f32 cy1, f32 margin = 0.1f) {
+    auto fx = [](f32 cx) { return ((cx / 1.69342f + 0.02693f) / 1.15f + 1.33333f) / 2.66667f; };
+    auto fy = [](f32 cy) { return (1.0f - (cy / 1.69342f - 0.03491f) / 1.15f) / 2.0f; };
+    const f32 dx = (fx(cx1) - fx(cx0)) * margin, dy = (fy(cy0) - fy(cy1)) * margin;
+    return {fx(cx0) + dx, fy(cy1) + dy, fx(cx1) - dx, fy(cy0) - dy};
+}
+int count_in(const ScreenPicture& picture, const PictureBox& box, const std::function<bool(Rgb)>& test) {
+    return picture.count(box.x0, box.y0, box.x1, box.y1, test);
+}
+int pixels_in(const ScreenPicture& picture, const PictureBox& box) {
+    return count_in(picture, box, [](Rgb) { return true; });
+}
+// START's green and BACK's red, not the panels' teal; the lit labels' near-white.
+bool greenish(Rgb p) { return p.g > p.r + 40 && p.g > p.b + 25; }
+bool reddish(Rgb p) { return p.r > p.g + 40 && p.r > p.b + 30; }
+bool whitish(Rgb p) { return std::min({p.r, p.g, p.b}) > 150 && std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) < 50; }
+
+// The cockpit's top panel stands folded, its header a tab at the top edge, until the pointer
+// comes to the top; then it unfolds and START and BACK show on their press areas.
+TEST_F(DemoScreens, TheCockpitsTopPanelUnfoldsWithStartAndBack) {
+    std::snprintf(pilot_file_path, sizeof pilot_file_path, ".\\pilotos\\Demo.pil");
+    ASSERT_TRUE(load_cockpit_screen()) << screen_load_failure();
+    screen_frame_delta = fixed_delta;
+    cockpit_text_timer = 0;
+    cockpit_page = PAGE_CONTROLS;
+    mouse_state = MouseState{};
+    mouse_state.y = -0.5f;
+    for (int i = 0; i < 40; ++i) step_cockpit_frame();
+    const ScreenPicture folded(save_screen_picture());
+    mouse_state.x = 0.05f;
+    mouse_state.y = 0.95f;
+    for (int i = 0; i < 40; ++i) step_cockpit_frame();
+    const ScreenPicture open(save_screen_picture());
+    screen_frame_delta = compute_frame_delta;
+    unload_cockpit_screen();
+
+    const PictureBox start = cockpit_box(-0.68891f, 0.01199f, 1.43101f, 1.69395f);
+    const PictureBox back = cockpit_box(0.02525f, 0.73453f, 1.43101f, 1.69395f);
+    const PictureBox header{0.4f, 0.005f, 0.62f, 0.04f};
+    ASSERT_GT(pixels_in(open, start), 50);
+    EXPECT_LT(count_in(folded, start, greenish), pixels_in(folded, start) / 20);
+    EXPECT_GT(count_in(folded, header, whitish), 5);  // the tab's words
+    EXPECT_GT(count_in(open, start, greenish), pixels_in(open, start) / 3);
+    EXPECT_GT(count_in(open, back, reddish), pixels_in(open, back) / 3);
+    EXPECT_GT(count_in(open, start, whitish), 5);  // "START"
+    EXPECT_GT(count_in(open, back, whitish), 5);   // "BACK"
+}
+
+// The scores screen shows its picture with the title over the table, the credits screen its
+// words.
+TEST_F(DemoScreens, TheScoresTitleAndTheCreditsTextShow) {
+    auto gold = [](Rgb p) { return p.r > 200 && p.g > 150 && p.b < 140; };
+    ASSERT_TRUE(load_scores_screen()) << screen_load_failure();
+    for (int i = 0; i < 3; ++i) step_scores_frame();
+    const ScreenPicture scores(save_screen_picture());
+    unload_scores_screen();
+    EXPECT_GT(scores.count(0.3f, 0.01f, 0.7f, 0.09f, gold), 100) << "the title";
+    EXPECT_GT(scores.count(0.02f, 0.93f, 0.98f, 0.99f, gold), 20) << "the buttons' frames";
+    EXPECT_EQ(scores.count(0.1f, 0.2f, 0.9f, 0.8f, [](Rgb p) { return p.r + p.g + p.b == 0; }), 0) << "no black ground";
+
+    ASSERT_TRUE(load_credits_screen()) << screen_load_failure();
+    for (int i = 0; i < 3; ++i) step_credits_frame();
+    const ScreenPicture credits(save_screen_picture());
+    unload_credits_screen();
+    EXPECT_GT(credits.count(0.3f, 0.08f, 0.7f, 0.17f, gold), 100) << "the title";
+    EXPECT_GT(credits.count(0.15f, 0.25f, 0.85f, 0.75f, [](Rgb p) { return p.r > 150 && p.g > 150 && p.b > 150; }), 300)
+        << "the lines of text";
 }
 
 // The level runs: its scenery, ground targets and fighters spawn with fc.dll's behaviours, which

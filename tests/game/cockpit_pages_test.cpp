@@ -26,6 +26,12 @@ void press_at(f32 cx, f32 cy, bool controls_page = false) {
     mouse_state.clicked = 1;
     mouse_state.left_down = 1;
 }
+// A press on a row of the controls list, a fraction of the row's height below the top of its
+// text, in the middle of the list's width.
+void press_on_row(const ControlRow& row, f32 fraction) {
+    press_at(0.0f, 1.0f, true);
+    mouse_state.click_y = -(row.v + fraction * kControlRowPitch);
+}
 // A press on the strip at view x, inside the strip's band.
 void press_strip_at(f32 x, f32 cy) {
     press_at(0, cy);
@@ -186,7 +192,7 @@ TEST_F(CockpitPagesTest, RowPressCapturesTheRowsBinding) {
         for (const ControlRow& r : control_rows)
             if (std::strcmp(r.label, c.label) == 0) row = &r;
         ASSERT_NE(row, nullptr);
-        press_at(0.0f, (row->band_y0 + row->band_y1) / 2, true);
+        press_on_row(*row, 0.5f);
         click_controls_page();
         EXPECT_EQ(mouse_state.clicked, 0);
         ASSERT_TRUE(binding_capture_active);
@@ -200,6 +206,34 @@ TEST_F(CockpitPagesTest, RowPressCapturesTheRowsBinding) {
         push_key(c.key, false);
         drain();
     }
+}
+
+// A press anywhere on a row's drawn text captures that row, down to the last row; presses above
+// the first and below the last are left pending.
+TEST_F(CockpitPagesTest, PressesPickTheRowDrawnUnderThem) {
+    using namespace input_test;
+    if (!main_window.hwnd) main_window = make_window();
+    for (const ControlRow& row : control_rows)
+        for (f32 fraction : {0.05f, 0.5f, 0.95f}) {
+            SCOPED_TRACE(std::string(row.label) + " at " + std::to_string(fraction));
+            press_on_row(row, fraction);
+            click_controls_page();
+            EXPECT_EQ(mouse_state.clicked, 0);
+            EXPECT_EQ(pilot_profile.capture_slot, static_cast<u32>(row.slot));
+        }
+    for (f32 v : {control_rows[0].v - 0.01f, control_rows[kControlRowCount - 1].v + kControlRowPitch + 0.01f}) {
+        press_on_row(control_rows[0], 0.0f);
+        mouse_state.click_y = -v;
+        click_controls_page();
+        EXPECT_EQ(mouse_state.clicked, 1) << v;
+    }
+    // The capture still runs: the next key ends it.
+    mouse_state = MouseState{};
+    push_key(SDL_SCANCODE_J, true);
+    EXPECT_FALSE(pilot_profile.step_binding_capture(0.016f));
+    EXPECT_FALSE(binding_capture_active);
+    push_key(SDL_SCANCODE_J, false);
+    drain();
 }
 
 TEST_F(CockpitPagesTest, KnobDragSetsTheMouseSpeedFromEndToEnd) {

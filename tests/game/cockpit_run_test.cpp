@@ -17,6 +17,7 @@
 #include "content/image_writers.h"
 #include "content/scene_writers.h"
 #include "content/wav_writer.h"
+#include "game/cockpit_pages.h"
 #include "game/cockpit_screen.h"
 #include "game/main_menu.h"
 #include "game/options_panel.h"
@@ -33,7 +34,10 @@
 #include "render/device.h"
 #include "render/texture_registry.h"
 #include "scene/registries.h"
+#include "platform/binding_capture.h"
 #include "tests/game/game_test_objects.h"
+#include "tests/game/screen_pictures.h"
+#include "tests/platform/input_events.h"
 
 ScoreTable score_tables[2];
 
@@ -60,7 +64,9 @@ Bytes object_with_parts(u32 parts) {
     return content::write_object_file(recipe);
 }
 
-void write_cockpit(const fs::path& folder) {
+// The cockpit's folder with stand-ins; `ship_cards`, when given, is the picture of the ship strip's
+// sheet.
+void write_cockpit(const fs::path& folder, const Bytes* ship_cards = nullptr) {
     for (const char* object : {"vidro_cockpit", "mouse", "nave_principal"})
         write_file(folder / "Objetos" / (std::string(object) + ".QZO"), object_with_parts(1));
     write_file(folder / "Objetos" / "cp_paineltop.QZO", object_with_parts(4));
@@ -71,6 +77,7 @@ void write_cockpit(const fs::path& folder) {
           "cp_botaonext", "cp_botaoprev", "cp_naveselect", "cp_botaohabilitar", "cp_naves", "cp_barra",
           "cp_janelaarmas", "cp_armaselect", "cp_nave_armas", "cp_armas", "cp_armaply"})
         write_file(folder / "texturas" / (std::string(texture) + ".tga"), picture());
+    if (ship_cards) write_file(folder / "texturas" / "cp_naves.tga", *ship_cards);
 }
 
 class CockpitRunTest : public ::testing::Test {
@@ -134,6 +141,79 @@ TEST_F(CockpitRunTest, FreshProfileWithoutAPilotFileThenFramesUntilStart) {
     EXPECT_EQ(object_registry.records.count, 0u);
     EXPECT_EQ(cockpit_font, nullptr);
     EXPECT_EQ(pilot_profile.pilot_name.font, nullptr);
+}
+
+// The cockpit loaded from stand-ins into its run's first state, on the given page.
+void start_cockpit_run(u32 page) {
+    std::strcpy(pilot_file_path, ".\\pilotos\\RUN.pil");
+    ASSERT_TRUE(load_cockpit_screen()) << screen_load_failure();
+    cockpit_text_timer = 0;
+    cockpit_page = page;
+    set_current_screen(SCREEN_COCKPIT);
+    mouse_state = MouseState{};
+}
+
+// The ship strip shows its cards inside its window only: the glass, lying over the strip's
+// height everywhere, hides them elsewhere.
+TEST_F(CockpitRunTest, StripCardsShowInsideTheirWindowOnly) {
+    const Bytes red = content::write_tga(content::checker_image(16, 16, 0xFFFF0000, 0xFFFF0000, 4));
+    write_cockpit("Menus/Cockpit", &red);
+    start_cockpit_run(PAGE_SHIPS);
+    pilot_profile.owned_ships[3] = 1;  // an owned card is drawn opaque
+    ship_scroll = ship_scroll_goal = 0;
+    for (int frame = 0; frame < 20; ++frame) step_cockpit_frame();  // the glass has turned into place
+    const ScreenPicture picture(save_screen_picture());
+    unload_cockpit_screen();
+    // Card 0 lies inside the window; card 3 reaches past its right edge (0.953), where the glass
+    // still lies. Both are owned, so drawn untinted.
+    auto is_red = [](Rgb p) { return p.r > 150 && p.g < 90 && p.b < 90; };
+    const ViewSpot inside = view_spot(-0.55f, 1.04f, -0.05f), outside = view_spot(1.15f, 1.04f, -0.05f);
+    EXPECT_TRUE(is_red(picture.at(inside.fx, inside.fy)));
+    EXPECT_FALSE(is_red(picture.at(outside.fx, outside.fy)));
+}
+
+// While a control is being bound the keys are the capture's: the crew member's name, which
+// takes the typed keys otherwise, stays as it was.
+TEST_F(CockpitRunTest, KeysOfABindingCaptureDoNotRenameTheCrew) {
+    write_cockpit("Menus/Cockpit");
+    start_cockpit_run(PAGE_CONTROLS);
+    const ControlRow& row = control_rows[3];  // "MOVE RIGHT :", slot 0
+    mouse_state.click_y = mouse_state.y = -(row.v + 0.5f * kControlRowPitch);
+    mouse_state.clicked = mouse_state.left_down = 1;
+    step_cockpit_frame();
+    ASSERT_TRUE(binding_capture_active);
+    mouse_state.left_down = 0;
+
+    auto type = [](SDL_Scancode key, const char* text) {
+        input_test::push_key(key, true);
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::strcpy(e.text.text, text);
+        SDL_PushEvent(&e);
+    };
+    type(SDL_SCANCODE_J, "j");
+    bool leave = false;
+    for (int frame = 0; frame < 10 && binding_capture_active; ++frame) {
+        pump_screen_messages(&leave);
+        step_cockpit_frame();
+    }
+    EXPECT_FALSE(binding_capture_active);
+    EXPECT_EQ(*binding_slot_code(&pilot_profile.pilot_controls, row.slot), 0x24u);  // J
+    for (int frame = 0; frame < 3; ++frame) {
+        pump_screen_messages(&leave);
+        step_cockpit_frame();
+    }
+    EXPECT_STREQ(pilot_profile.pilot_name.text, "UNKNOWN");
+
+    // Without a capture the name takes what is typed.
+    input_test::push_key(SDL_SCANCODE_J, false);
+    type(SDL_SCANCODE_K, "k");
+    pump_screen_messages(&leave);
+    step_cockpit_frame();
+    EXPECT_STREQ(pilot_profile.pilot_name.text, "KUNKNOWN");  // at the caret, still at the start
+    input_test::push_key(SDL_SCANCODE_K, false);
+    pump_screen_messages(&leave);
+    unload_cockpit_screen();
 }
 
 // The cursor at a point in the pilot panel's coordinates.
