@@ -489,7 +489,13 @@ std::vector<BuiltPart> glass_parts() {
 // keys: flat on the panel when it is open, turned a quarter round when it is folded, so that
 // the folded panel shows the header as a tab while the rest stands edge-on. Part 1 is the face
 // with START and BACK, part 2 its rim, part 3 the light around START that blinks.
-constexpr f32 kPanelLeft = -0.385f, kPanelRight = 0.455f, kHeaderBottom = -0.11f, kPanelBottom = -0.35f;
+// In the panel's frame (before its scale of 1.66216) the hover area is x -0.364 .. 0.484 and
+// z -0.35 .. 0.04; START's press area x -0.356 .. 0.031 and BACK's 0.038 .. 0.429, both over
+// z -0.324 .. -0.181, of which the crew name's own press area takes everything below z -0.28.
+constexpr f32 kPanelLeft = -0.36f, kPanelRight = 0.48f, kHeaderBottom = -0.11f, kPanelBottom = -0.35f;
+constexpr f32 kButtonTop = -0.186f, kButtonBottom = -0.276f;
+constexpr f32 kStartLeft = -0.346f, kStartRight = 0.022f, kBackLeft = 0.048f, kBackRight = 0.42f;
+constexpr f32 kHalo = 0.017f;  // how far START's light reaches past its button
 
 std::vector<BuiltPart> top_panel_parts() {
     BuiltPart header{"m_paineltop_aba"};
@@ -512,8 +518,7 @@ std::vector<BuiltPart> top_panel_parts() {
     BuiltPart rim{"m_paineltop_borda"};
     rim.add_flat(kPanelLeft - 0.012f, kPanelBottom - 0.012f, kPanelRight + 0.012f, kHeaderBottom, -0.004f);
     BuiltPart light{"m_paineltop_luz"};
-    // Around START's press area (x -0.381 .. 0.006, z -0.325 .. -0.18 in the panel's frame).
-    light.add_flat(-0.392f, -0.336f, 0.012f, -0.169f, 0.004f);
+    light.add_flat(kStartLeft - kHalo, kButtonBottom - kHalo, kStartRight + kHalo, kButtonTop + kHalo, 0.004f);
     return {header, face, rim, light};
 }
 
@@ -524,12 +529,14 @@ Image top_panel_face() {
     // Press areas in the face's texels: x from the panel's left edge, y from the header down.
     auto tx = [](f32 x) { return (x - kPanelLeft) / (kPanelRight - kPanelLeft) * 512.0f; };
     auto ty = [](f32 z) { return (kHeaderBottom - z) / (kHeaderBottom - kPanelBottom) * 160.0f; };
-    draw_panel(image, tx(-0.375f), ty(-0.19f), tx(-0.004f), ty(-0.318f), 0xFF1E7A4Au, 0xFF9CFFC0u, 3, 10);
-    draw_panel(image, tx(0.02f), ty(-0.19f), tx(0.398f), ty(-0.318f), 0xFF7A2E1Eu, 0xFFFFB09Cu, 3, 10);
-    label(image, "START", tx(-0.36f), ty(-0.2f), tx(-0.02f) - tx(-0.36f), ty(-0.305f) - ty(-0.2f), style(56));
-    label(image, "BACK", tx(0.035f), ty(-0.2f), tx(0.383f) - tx(0.035f), ty(-0.305f) - ty(-0.2f), style(56));
-    label(image, "PLAY THE LEVEL", tx(-0.36f), 8, tx(-0.02f) - tx(-0.36f), 20, style(16, kAmber, TextFace::Sans));
-    label(image, "MAIN MENU", tx(0.035f), 8, tx(0.383f) - tx(0.035f), 20, style(16, kAmber, TextFace::Sans));
+    const f32 top = ty(kButtonTop), bottom = ty(kButtonBottom), below = ty(kButtonBottom - 0.01f);
+    draw_panel(image, tx(kStartLeft), top, tx(kStartRight), bottom, 0xFF1E7A4Au, 0xFF9CFFC0u, 3, 10);
+    draw_panel(image, tx(kBackLeft), top, tx(kBackRight), bottom, 0xFF7A2E1Eu, 0xFFFFB09Cu, 3, 10);
+    const f32 start_width = tx(kStartRight) - tx(kStartLeft), back_width = tx(kBackRight) - tx(kBackLeft);
+    label(image, "START", tx(kStartLeft) + 8, top + 4, start_width - 16, bottom - top - 8, style(48));
+    label(image, "BACK", tx(kBackLeft) + 8, top + 4, back_width - 16, bottom - top - 8, style(48));
+    label(image, "PLAY THE LEVEL", tx(kStartLeft), below, start_width, 22, style(17, kAmber, TextFace::Sans));
+    label(image, "MAIN MENU", tx(kBackLeft), below, back_width, 22, style(17, kAmber, TextFace::Sans));
     return image;
 }
 
@@ -542,13 +549,15 @@ Image top_panel_header() {
 
 // A halo that lights up around START's button: brightest at the button's edge, fading outward.
 Image top_panel_light() {
-    Image image = blank_image(256, 128);
-    // The button's edge in the light's texels (its quad reaches 0.017 past the button each side).
-    const f32 x0 = 11, y0 = 16, x1 = 246, y1 = 114;
+    const u32 w = 256, h = 128;
+    Image image = blank_image(w, h);
+    const f32 across = kStartRight - kStartLeft + 2 * kHalo, down = kButtonTop - kButtonBottom + 2 * kHalo;
+    const f32 reach_x = kHalo / across * static_cast<f32>(w), reach_y = kHalo / down * static_cast<f32>(h);
     for (int k = 0; k <= 10; ++k) {
-        const f32 grow = static_cast<f32>(k), alpha = 1.0f - grow / 11.0f;
+        const f32 t = static_cast<f32>(k) / 10.0f, alpha = 1.0f - t * 0.9f;
         const u32 colour = (static_cast<u32>(alpha * alpha * 200.0f) << 24) | 0x00B0FFC8u;
-        draw_panel(image, x0 - grow, y0 - grow, x1 + grow, y1 + grow, 0x00000000u, colour, 1.5f, 12 + grow);
+        draw_panel(image, reach_x * (1 - t), reach_y * (1 - t), static_cast<f32>(w) - reach_x * (1 - t),
+                   static_cast<f32>(h) - reach_y * (1 - t), 0x00000000u, colour, 1.5f, 12 + 10 * t);
     }
     return image;
 }

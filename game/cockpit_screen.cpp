@@ -119,12 +119,6 @@ void set_part_alpha(ObjectPart& part, u32 alpha) {
     part.block.colour[1] = (part.block.colour[1] & 0x00FFFFFFu) | (alpha << 24);
 }
 
-// The window's last key and character, which the name field would take next.
-void drop_typed_keys() {
-    main_window.last_char = 0;
-    main_window.last_key_index = 0;
-}
-
 void crew_fonts(ID3DXFont* font) {
     pilot_profile.get_name_field(0)->font = font;
     pilot_profile.get_name_field(1)->font = font;
@@ -408,10 +402,7 @@ void step_cockpit_frame() {
     }
 
     crew_fonts(cockpit_font);
-    // While a binding capture runs the keyboard is the capture's: its keys must not also rename
-    // the crew member.
-    if (binding_capture_active) drop_typed_keys();
-    else pilot_profile.edit_current_name();
+    pilot_profile.edit_current_name();
     pilot_profile.get_current_name_field()->draw_with_caret(0, A);
 
     panel_blink_value += panel_blink_step * dt * 10.0f;
@@ -436,11 +427,8 @@ void step_cockpit_frame() {
     top_panel_state.open =
         kTopPanelHover.contains(cockpit_click_x(mouse_state.x), cockpit_click_y(mouse_state.y)) ? 1 : 0;
 
-    const bool capturing = binding_capture_active != 0;
     if (pilot_profile.step_binding_capture(dt)) {
         set_light_params(0, -0.7071f, -0.7071f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f);
         sound_manager.update_music();
     }
-    // The capture's end dispatches the messages still waiting, the bound key's own among them.
-    if (capturing) drop_typed_keys();
 }

@@ -172,6 +172,26 @@ TEST_F(CockpitRunTest, StripCardsShowInsideTheirWindowOnly) {
     EXPECT_FALSE(is_red(picture.at(outside.fx, outside.fy)));
 }
 
+// The edited crew member's photo stands upright in its square at the top left.
+TEST_F(CockpitRunTest, ThePhotoStandsUprightInItsSquare) {
+    write_cockpit("Menus/Cockpit");
+    content::Image photo;
+    photo.width = photo.height = 16;
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 16; ++x) photo.pixels.push_back(y < 8 ? 0xFFFF2020u : 0xFF2020FFu);  // red over blue
+    write_file("Pilotos/Fotos/ana.tga", content::write_tga(photo));
+    start_cockpit_run(PAGE_CONTROLS);
+    for (int frame = 0; frame < 30; ++frame) step_cockpit_frame();  // the photo fades in after 1.5 s
+    ASSERT_GT(cockpit_text_alpha, 0.3f);
+    const ScreenPicture picture(save_screen_picture());
+    unload_cockpit_screen();
+    // The square runs from x -2.46773 to -1.9454 and z 1.01979 to 1.53944.
+    const ViewSpot top = view_spot(-2.2f, 1.45f), bottom = view_spot(-2.2f, 1.1f);
+    const Rgb upper = picture.at(top.fx, top.fy), lower = picture.at(bottom.fx, bottom.fy);
+    EXPECT_GT(upper.r, upper.b + 40) << upper.r << " " << upper.g << " " << upper.b;
+    EXPECT_GT(lower.b, lower.r + 40) << lower.r << " " << lower.g << " " << lower.b;
+}
+
 // While a control is being bound the keys are the capture's: the crew member's name, which
 // takes the typed keys otherwise, stays as it was.
 TEST_F(CockpitRunTest, KeysOfABindingCaptureDoNotRenameTheCrew) {
