@@ -1,6 +1,7 @@
 // The plug-ins' control damping: a while of slower ship control, with the shake's envelope.
 // Apart from the ship control so that the host table links without the devices.
 #include <algorithm>
+#include <cmath>
 
 #include "game/game_camera.h"
 #include "game/ship_control.h"
@@ -8,6 +9,8 @@
 ControlDamping control_damping[kDampingSlots] = {};
 
 void add_control_damping(f32 duration, f32 strength) {
+    // The damping scales the ship's control every frame: a NaN would leave the ship NaN for good.
+    if (!std::isfinite(duration) || !std::isfinite(strength)) return;
     for (ControlDamping& slot : control_damping)
         if (slot.strength <= 0.0f) {
             slot = {strength, duration, 0.0f};

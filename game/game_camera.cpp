@@ -189,8 +189,10 @@ f32 shake_envelope(f32 t) { return t <= 0.25f ? (8.8f - 19.2f * t) * t : (3.3333
 
 f32 envelope_time(f32 elapsed, f32 duration) { return duration > 0.0f ? elapsed / duration : 1.0f; }
 
+// A shake lives on in the camera of every later frame: a strength or duration that is not finite
+// (from a plug-in) would leave the view NaN for good, and is refused.
 int add_camera_shake(f32 strength, f32 duration) {
-    if (strength <= 0.0f) return -1;
+    if (!std::isfinite(strength) || !std::isfinite(duration) || strength <= 0.0f) return -1;
     if (duration > 0.0f) {
         for (int i = 0; i < kShakeSlots; ++i)
             if (timed_shakes[i].strength == 0.0f) {
@@ -208,7 +210,7 @@ int add_camera_shake(f32 strength, f32 duration) {
 }
 
 void set_camera_shake(int slot, f32 strength) {
-    if (slot < 0 || slot >= kShakeSlots) return;
+    if (slot < 0 || slot >= kShakeSlots || !std::isfinite(strength)) return;
     constant_shakes[slot] = strength < 0.0f ? 0.0f : strength;
 }
 

@@ -101,7 +101,8 @@ struct HostFunctionTable {
     BehaviourBinding* (*bind_behaviour)(BehaviourBinding* result, const char* object_name,
                                         const char* behaviour_name);
     // 1: spawns a copy of the binding's template into pool; params null: four zero words.
-    // Null binding or field, pool >= 7, pool disabled or full: null. The host owns the object.
+    // Null binding or field, a template that is no registry record, pool >= 7, pool disabled or
+    // full: null. The host owns the object.
     SceneObject* (*create_instance)(const BehaviourBinding* binding, std::uint32_t pool, float x,
                                     float y, float z, const float* params);
     // 2: removes the object at once (EVENT_REMOVED, parts freed); null, free or not a pool
@@ -109,7 +110,8 @@ struct HostFunctionTable {
     // not touch it afterwards.
     void (*destroy_instance)(SceneObject* object);
     // 3: attaches one of three dynamic lights to owner; keys are kept (static data), offset
-    // is copied (null: none). loop_start/loop_end -1: no loop. No free light: ignored.
+    // is copied (null: none). loop_start/loop_end -1: no loop. No free light, or an owner that
+    // is neither a live pool object nor a player ship: ignored.
     void (*add_dynamic_light)(SceneObject* owner, const LightKey* keys, const Vec3* offset,
                               std::uint32_t key_count, std::int32_t jump_frame,
                               std::int32_t loop_start, std::int32_t loop_end,
@@ -126,19 +128,20 @@ struct HostFunctionTable {
     // or not positional: nothing.
     void (*move_sound)(SoundId id, float x, float y, float z, float velocity_scale);
     // 8: a timed shake when duration > 0, else a constant one; the shake's slot, or -1 when
-    // strength <= 0 or no slot is free.
+    // strength <= 0, strength or duration is not finite, or no slot is free.
     int (*add_camera_shake)(float strength, float duration);
-    // 9: a constant shake (slot 0..7) := strength, negative as 0 (0 ends it); other slots and
-    // timed shakes: nothing.
+    // 9: a constant shake (slot 0..7) := strength, negative as 0 (0 ends it); other slots, a
+    // strength that is not finite and timed shakes: nothing.
     void (*set_camera_shake)(int slot, float strength);
     // 10: remakes the particle system's device buffers; null: nothing.
     void (*recreate_particle_buffers)(ParticleSystem* system);
     // 11: memory from the game's allocator, so that it may change hands; null on failure.
     void* (*allocate_memory)(std::uint32_t size);
-    // 12: returns memory of slot 11; null: nothing.
+    // 12: returns a block of slot 11; null or any other pointer (a block already returned too):
+    // nothing.
     void (*free_memory)(void* memory);
-    // 13: shows the object's remaining hit points in the boss bar; all 16 entries in use:
-    // ignored.
+    // 13: shows the object's remaining hit points in the boss bar; all 16 entries in use, or
+    // an object that is no live pool object: ignored.
     void (*track_boss)(SceneObject* object);
     // 14: screen coordinates of a point: horizontal into *out_x, vertical into *out_y.
     void (*project_to_view)(const Vec3* position, float* out_x, float* out_y);
@@ -168,7 +171,8 @@ struct HostFunctionTable {
     // 25: a quad drop from four (x, z) world corners; the host converts the caller's eight
     // floats in place (the array is changed).
     void (*add_water_drop_quad_at)(float* corners, float strength);
-    // 26: starts a slow motion unless one runs (then nothing).
+    // 26: starts a slow motion unless one runs (then nothing); a strength or duration that is
+    // not finite: nothing.
     void (*start_slow_motion)(float strength, float duration);
     // 27: a part's particle emitter vector := (x, y, z); no system: nothing.
     void (*set_part_emitter_vector)(ObjectPart* part, float x, float y, float z);
@@ -181,14 +185,16 @@ struct HostFunctionTable {
     void (*emit_kind1001_element)(ObjectPart* part, const Vec3* position, float angle);
     // 31: capacity of the part's particle system; 0 without one.
     std::uint32_t (*get_part_particle_capacity)(ObjectPart* part);
-    // 32: a full-screen flash of colour (0xRRGGBB) unless one runs.
+    // 32: a full-screen flash of colour (0xRRGGBB) unless one runs; an infinite duration:
+    // nothing.
     void (*start_flash)(float intensity, float duration, std::uint32_t colour);
     // 33: one particle of a part's kind-1004 system below its capacity; size is two floats,
     // colours two ARGB words or null; extra is not read. Full, another kind or none: nothing.
     void (*emit_kind1004_particle)(ObjectPart* part, const Vec3* position, const Vec3* direction,
                                    const float* size, float angle, float lifetime,
                                    const std::uint32_t* colours, std::uint32_t extra);
-    // 34: damps the player's controls for duration seconds; no free slot: nothing.
+    // 34: damps the player's controls for duration seconds; no free slot, or a duration or
+    // strength that is not finite: nothing.
     void (*add_control_damping)(float duration, float strength);
     // 35: a rectangle drop centred at (x, z), turned by angle, through slot 25.
     void (*add_water_drop_rect)(float x, float z, float half_width, float half_length,

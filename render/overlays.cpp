@@ -114,6 +114,8 @@ void draw_fade(f32 alpha) {
 
 void start_flash(f32 intensity, f32 duration, u32 colour) {
     if (flash_state.intensity > 0.0f) return;
+    // A flash without end would hold off every later one.
+    if (std::isinf(duration)) return;
     flash_state.intensity = intensity;
     flash_state.duration = duration;
     flash_state.elapsed = 0.0f;

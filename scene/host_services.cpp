@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_set>
 
 #include "render/lights.h"
 #include "scene/instance_pools.h"
 #include "scene/level.h"
 #include "scene/level_services.h"
 #include "scene/plugin_module.h"
+#include "scene/registries.h"
 
 namespace {
 
@@ -23,6 +25,29 @@ void host_project_to_view(const Vec3* position, f32* out_x, f32* out_y) {
     if (!position) return;
     const f32 p[3] = {position->x, position->y, position->z};
     project_to_view(p, out_x, out_y);
+}
+
+// The services that keep an object and read it in later frames take only objects that outlive
+// the call: a live pool slot (or, for a light, a player ship), never a record on a plug-in's
+// stack or in its heap, a template or a pointer into a slot.
+bool is_live_pool_object(const SceneObject* object) { return is_pool_slot(object) && object->state != OBJECT_FREE; }
+
+void host_add_dynamic_light(SceneObject* owner, const LightKey* keys, const Vec3* offset, u32 key_count,
+                            i32 jump_frame, i32 loop_start, i32 loop_end, u32 reserved) {
+    const bool ship = owner && (owner == level.main_ship || owner == level.copilot_ship);
+    if (!ship && !is_live_pool_object(owner)) return;
+    add_dynamic_light(owner, keys, offset, key_count, jump_frame, loop_start, loop_end, reserved);
+}
+
+void host_track_boss(SceneObject* object) {
+    if (is_live_pool_object(object)) track_boss(object);
+}
+
+// A plug-in may write a binding by hand: only a template of the registry is copied, never a
+// record that merely looks like one (a pool slot, a pointer into one, the plug-in's stack).
+SceneObject* host_create_instance(const BehaviourBinding* binding, u32 pool, f32 x, f32 y, f32 z, const f32* params) {
+    if (binding && !object_registry.contains(binding->template_object)) return nullptr;
+    return create_instance(binding, pool, x, y, z, params);
 }
 
 void make_ship_untouchable(SceneObject* ship) {
@@ -66,9 +91,22 @@ void recreate_particle_buffers(ParticleSystem* system) {
     if (system) system->recreate_buffers();
 }
 
-void* allocate_memory(u32 size) { return std::malloc(size ? size : 1); }
+namespace {
+// The blocks of slot 11 not yet returned: slot 12 frees only these, so a pointer that is no such
+// block (the plug-in's stack, the middle of a block, a block already returned) frees nothing.
+std::unordered_set<void*> live_blocks;
+}  // namespace
 
-void free_memory(void* memory) { std::free(memory); }
+void* allocate_memory(u32 size) {
+    void* memory = std::malloc(size ? size : 1);
+    if (memory) live_blocks.insert(memory);
+    return memory;
+}
+
+void free_memory(void* memory) {
+    if (!memory || live_blocks.erase(memory) == 0) return;
+    std::free(memory);
+}
 
 void set_part_particle_count(ObjectPart* part, u32 n) {
     if (ParticleSystem* system = system_of(part)) system->set_active_count(n);
@@ -106,6 +144,8 @@ void add_water_drop_quad_at(f32* corners, f32 strength) {
 
 void start_slow_motion(f32 strength, f32 duration) {
     if (slow_motion_strength > 0.0f) return;  // one at a time
+    // The slow motion scales every frame's step while it runs: a NaN would stop the game's clocks.
+    if (!std::isfinite(strength) || !std::isfinite(duration)) return;
     slow_motion_elapsed = 0.0f;
     slow_motion_strength = strength;
     slow_motion_duration = duration;
@@ -164,9 +204,9 @@ void set_sound_volume(SoundId id, f32 volume) { sound_manager.set_sound_volume(i
 void fill_host_function_table(HostFunctionTable& t) {
     std::memset(&t, 0, sizeof t);
     t.bind_behaviour = host_bind_behaviour;
-    t.create_instance = create_instance;
+    t.create_instance = host_create_instance;
     t.destroy_instance = destroy_instance;
-    t.add_dynamic_light = add_dynamic_light;
+    t.add_dynamic_light = host_add_dynamic_light;
     t.find_nearest_target = find_nearest_target;
     t.play_sound_at = play_sound_at;
     t.stop_sound = stop_sound;
@@ -176,7 +216,7 @@ void fill_host_function_table(HostFunctionTable& t) {
     t.recreate_particle_buffers = recreate_particle_buffers;
     t.allocate_memory = allocate_memory;
     t.free_memory = free_memory;
-    t.track_boss = track_boss;
+    t.track_boss = host_track_boss;
     t.project_to_view = host_project_to_view;
     t.set_part_particle_count = set_part_particle_count;
     t.move_instance_to_pool = move_instance_to_pool;

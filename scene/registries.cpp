@@ -188,6 +188,13 @@ void ObjectRegistry::clear() { delete_records<SceneObject>(records); }
 
 SceneObject* ObjectRegistry::find(const char* name) { return find_record<SceneObject>(records, name); }
 
+bool ObjectRegistry::contains(const SceneObject* object) const {
+    // The nodes are walked without the list's cursor, which a caller may be using.
+    for (const PointerList::Node* node = records.head; node; node = node->next)
+        if (node->value == object) return true;
+    return false;
+}
+
 SceneObject* ObjectRegistry::load_file(const char* path) {
     return load_record_file(path, [this](Stream& stream, const char* name) { return parse_object(stream, name); });
 }

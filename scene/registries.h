@@ -63,6 +63,8 @@ public:
 
     void clear();
     SceneObject* find(const char* name);
+    // Whether the pointer is one of the templates; compared as an address, never read.
+    bool contains(const SceneObject* object) const;
     SceneObject* load_file(const char* path);
     // A ".QZO" file from its header on.
     SceneObject* parse_object(Stream& stream, const char* name);

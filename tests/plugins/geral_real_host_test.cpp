@@ -164,7 +164,8 @@ protected:
     void frame(f32 dt, int times = 1) {
         for (int i = 0; i < times; ++i) {
             InfoBlock info = {};
-            for (int k = 0; k < 3; ++k) info.player1_position[k] = info.player2_position[k] = ship.transform.position[k];
+            for (int k = 0; k < 3; ++k)
+                info.player1_position[k] = info.player2_position[k] = ship.transform.position[k];
             info.view_centre_x = view_centre_x;
             info.camera_height = 6.0f;
             geral_module.call_update_info(&info);

@@ -1,5 +1,6 @@
 // The small window of a test program that a device is created on: registered and opened at the
 // first call, kept for the program's life, so that each test can create and shut down its device.
+// It is shown, as the game's is: the input manager opens its devices only on a shown window.
 #pragma once
 
 #include "compat/win32/windows.h"
@@ -14,7 +15,8 @@ inline WindowInfo* device_test_window() {
         };
         window_class.lpszClassName = "DeviceTest";
         RegisterClassA(&window_class);
-        window.hwnd = CreateWindowExA(0, "DeviceTest", "device test", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+        window.hwnd = CreateWindowExA(0, "DeviceTest", "device test", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 64, 64,
+                                      nullptr, nullptr, nullptr, nullptr);
     }
     return &window;
 }
