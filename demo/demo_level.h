@@ -19,8 +19,10 @@ struct PartShape {
     f32 position[3] = {0.0f, 0.0f, 0.0f};
     f32 scale[3] = {1.0f, 1.0f, 1.0f};
     // Baked into the piece, in the object's own units (scaled with the object, unlike `position`,
-    // which the part's transform adds after the object's): a turn about y, then an offset.
+    // which the part's transform adds after the object's): a turn about y, a roll about z (the
+    // sense of the part rotation's z angle), then an offset.
     f32 turn = 0.0f;
+    f32 roll = 0.0f;
     f32 offset[3] = {0.0f, 0.0f, 0.0f};
     // Above 0: the part's second morph key is its origin, and the first is made so that the two
     // drawn at this weight of the second give the shape (a menu button that folds away).

@@ -106,6 +106,7 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
         // Drawn at the weight, the blend of the two keys is the shape asked for.
         const f32 grow = shape.collapse_weight > 0.0f ? 1.0f / (1.0f - shape.collapse_weight) : 1.0f;
         const f32 c = std::cos(shape.turn), s = std::sin(shape.turn);
+        const f32 rc = std::cos(shape.roll), rs = std::sin(shape.roll);
         for (u32 v = 0; v < piece.vertex_count; ++v) {
             // Position then normal, the first six floats of the vertex.
             f32 p[6];
@@ -114,6 +115,8 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
             for (int at : {0, 3}) {
                 const f32 x = p[at], z = p[at + 2];
                 p[at] = c * x + s * z, p[at + 2] = -s * x + c * z;
+                const f32 rx = p[at], ry = p[at + 1];
+                p[at] = rc * rx - rs * ry, p[at + 1] = rs * rx + rc * ry;
             }
             for (int k = 0; k < 3; ++k) p[k] = (p[k] + shape.offset[k]) * grow;
             std::memcpy(&piece.vertices[v * stride], p, sizeof p);

@@ -118,8 +118,9 @@ struct Canvas {
         draw_text_in_box(image, words, x, y, w, h, style, align);
     }
 
-    // The flat boxes show the top row of a picture at their near edge (v grows up the screen),
-    // as do the screens' textured rectangles: the rows are stored bottom first.
+    // The screens' textured rectangles show the top row of a picture at their near edge (v grows
+    // up the screen): for them the rows are stored bottom first. The objects' flat quads show
+    // the picture as painted.
     content::Image upright() const {
         content::Image flipped = image;
         for (u32 y = 0; y < image.height; ++y)
@@ -137,7 +138,7 @@ PartShape flat_piece(const std::string& material, const Area& a, f32 height, f32
                      f32 pivot_z = 0.0f) {
     PartShape p{material};
     p.scale[0] = (a.x1 - a.x0) / s;
-    p.scale[1] = 0.0005f / s;  // thin: the sides of a piece low on the screen face the eye a little
+    p.scale[1] = 0.0005f / s;
     p.scale[2] = (a.z1 - a.z0) / s;
     p.offset[0] = (0.5f * (a.x0 + a.x1) - ox) / s;
     p.offset[1] = height / s;
@@ -171,6 +172,9 @@ constexpr Area kLamp{-0.168f, -0.138f, -0.035f, -0.005f};
 constexpr Area kLampHalo{-0.176f, -0.130f, -0.043f, 0.003f};
 // The face's morph weight while the button is open; folded it shrinks into its hinge.
 constexpr f32 kOpenMorph = 50.0f / 512.0f;
+// Radians: folded, the swing turns the parts by 1.3816; with this lean a lamp passes edge-on
+// (and out of view) at about 80 percent of the fold.
+constexpr f32 kLampLean = 0.35f;
 
 void write_button(DemoWriter& w, const std::string& folder, u32 index) {
     const ButtonLook& look = kButtonLooks[index];
@@ -187,19 +191,19 @@ void write_button(DemoWriter& w, const std::string& folder, u32 index) {
     body.stroke({{d * 0.385f, 0.09f}, {d * 0.44f, 0.02f}, {d * 0.385f, -0.05f}}, 0.028f, lighten(look.colour, 0.7f));
     body.round_rect(lamp, 0.025f, 0xFF101010u);
     body.text(look.label, word, 0xFFFFFFFFu);
-    w.textured(folder, n, body.upright(), kAlphaBlend, false);
+    w.textured(folder, n, body.image, kAlphaBlend, false);
 
     Canvas light(32, 32, lamp);
     light.round_rect(lamp, 0.025f, 0xFFFFF8D0u);
-    w.textured(folder, n + "_luz", light.upright(), kAddBlend, false);
+    w.textured(folder, n + "_luz", light.image, kAddBlend, false);
     Canvas glow(32, 32, halo);
     glow.round_rect(halo, 0.04f, opacity(lighten(look.colour, 0.6f), 0.8f));
-    w.textured(folder, n + "_brilho", glow.upright(), kAddBlend, false);
+    w.textured(folder, n + "_brilho", glow.image, kAddBlend, false);
 
     Canvas rail(16, 96, mount);
     rail.round_rect(mount, 0.015f, 0xFF30363Cu);
     rail.round_rect(mount, 0.015f, 0xFF8090A0u, 0.006f);
-    w.textured(folder, n + "_suporte", rail.upright(), kAlphaBlend, false);
+    w.textured(folder, n + "_suporte", rail.image, kAlphaBlend, false);
 
     // Part 0 stays put (the mount); 1 turns and folds into the hinge (the face and its word);
     // 2 blinks as the button opens (the lamp on the grip) and 3 glows with it.
@@ -209,7 +213,14 @@ void write_button(DemoWriter& w, const std::string& folder, u32 index) {
                                     flat_piece("m_" + n + "_luz", lamp, 0.012f, 0, 0, s),
                                     flat_piece("m_" + n + "_brilho", halo, 0.008f, 0, 0, s)};
     parts[1].collapse_weight = kOpenMorph;
-    w.object(folder + "/Objetos/frame_" + n + ".QZO", parts, true);
+    // The swing turns the parts about the screen's upright axis through the world origin, so a
+    // folded button lies near the middle of the screen, seen edge-on. The face shrinks to nothing
+    // there; the lamp and its glow, which do not shrink, lean a little further the way the fold
+    // turns, so that folded they face away and are culled instead of showing as slivers.
+    for (PartShape* light : {&parts[2], &parts[3]}) light->roll = m ? -kLampLean : kLampLean;
+    // Flat quads, as every piece of this folder: a box's thin sides would show single rows of
+    // its picture beside the face.
+    w.object(folder + "/Objetos/frame_" + n + ".QZO", parts);
 }
 
 // ---- the pilot panel ---------------------------------------------------------------------
@@ -230,16 +241,15 @@ void write_pilot_panel(DemoWriter& w, const std::string& folder) {
         const f32 z = 0.661673f - 0.1021045f * static_cast<f32>(r);
         panel.stroke({{-0.05f, z}, {0.84f, z}}, 0.003f, 0x40FFFFFFu);
     }
-    w.textured(folder, "piloto", panel.upright(), kAlphaBlend, false);
+    w.textured(folder, "piloto", panel.image, kAlphaBlend, false);
 
     Canvas rim(384, 576, kPilotArea);
     rim.round_rect(kPilotArea, 0.05f, edge, 0.02f);
-    w.textured(folder, "piloto_borda", rim.upright(), kAddBlend, false);
+    w.textured(folder, "piloto_borda", rim.image, kAddBlend, false);
 
     w.object(folder + "/Objetos/frame_piloto.QZO",
              {flat_piece("m_piloto", kPilotArea, 0.0f, kPilotX, kPilotZ, kPilotScale),
-              flat_piece("m_piloto_borda", kPilotArea, 0.004f, kPilotX, kPilotZ, kPilotScale)},
-             true);
+              flat_piece("m_piloto_borda", kPilotArea, 0.004f, kPilotX, kPilotZ, kPilotScale)});
 
     // The three buttons, drawn over the areas the panel takes their clicks in; the panel writes
     // their words.
@@ -308,29 +318,29 @@ void write_options_panel(DemoWriter& w, const std::string& folder) {
     }
     panel.round_rect({0.19f, 0.60f, 0.283f, 0.36f}, 0.015f, opacity(edge, 0.6f), 0.006f);  // the resolution
     panel.round_rect(kApply, 0.02f, opacity(edge, 0.5f), 0.006f);
-    w.textured(folder, "painel", panel.upright(), kAlphaBlend, false);
+    w.textured(folder, "painel", panel.image, kAlphaBlend, false);
 
     Canvas rim(16, 16, {0, 1, 0, 1});
     rim.round_rect({0, 1, 0, 1}, 0.0f, edge);
-    w.textured(folder, "painel_linha", rim.upright(), kAddBlend, false);
+    w.textured(folder, "painel_linha", rim.image, kAddBlend, false);
 
     Canvas tick(64, 64, {0, 1, 0, 1});
     tick.stroke({{0.18f, 0.52f}, {0.42f, 0.26f}, {0.84f, 0.80f}}, 0.16f, 0xFFFFF070u);
-    w.textured(folder, "painel_marca", tick.upright(), kAddBlend, false);
+    w.textured(folder, "painel_marca", tick.image, kAddBlend, false);
 
     Canvas knob(32, 64, {0, 1, 0, 1});
     knob.round_rect({0.1f, 0.9f, 0.05f, 0.95f}, 0.3f, 0xFFFFFFFFu);
     knob.round_rect({0.1f, 0.9f, 0.05f, 0.95f}, 0.3f, 0xFF70B8FFu, 0.14f);
-    w.textured(folder, "painel_cursor", knob.upright(), kAddBlend, false);
+    w.textured(folder, "painel_cursor", knob.image, kAddBlend, false);
 
     Canvas apply(256, 64, kApply);
     apply.round_rect(kApply, 0.02f, 0xFF2A6ACCu);
     apply.round_rect(kApply, 0.02f, 0xFFB0D8FFu, 0.008f);
-    w.textured(folder, "painel_aplicar", apply.upright(), kAddBlend, false);
+    w.textured(folder, "painel_aplicar", apply.image, kAddBlend, false);
 
     Canvas grooves(512, 768, kOptionsArea);
     for (const Track& t : kTracks) grooves.stroke({{t.x0, t.z}, {t.x1, t.z}}, 0.006f, 0xFF3070B0u);
-    w.textured(folder, "painel_trilhos", grooves.upright(), kAddBlend, false);
+    w.textured(folder, "painel_trilhos", grooves.image, kAddBlend, false);
 
     // Parts 0 and 1 swing: 1 is the body, which flickers in and fades with the panel, so that
     // nothing of it is left in view once it has swung away; 0 and 2 are hidden spares, since the
@@ -354,7 +364,7 @@ void write_options_panel(DemoWriter& w, const std::string& folder) {
         parts[t.part] =
             flat_piece("m_painel_cursor", {t.x0 - 0.022f, t.x0 + 0.022f, t.z - 0.04f, t.z + 0.04f}, 0.012f, ox, oz, s, pivot);
     }
-    w.object(folder + "/Objetos/frame_painel.QZO", parts, true);
+    w.object(folder + "/Objetos/frame_painel.QZO", parts);
 }
 
 }  // namespace

@@ -320,6 +320,84 @@ TEST_F(DemoScreens, TheScoresTitleAndTheCreditsTextShow) {
         << "the lines of text";
 }
 
+// The main menu at the size a player first meets it.
+class DemoMainMenu : public DemoScreens {
+protected:
+    void SetUp() override {
+        width = 800;
+        height = 600;
+        DemoScreens::SetUp();
+    }
+};
+
+f32 still_delta() { return 0.0f; }
+
+// Open or folded, a button draws only inside its face: with the options panel open (buttons 2
+// and 6 out, the others folded) and the frame held still, hiding a button's swinging parts (the
+// face, its lamp and the lamp's glow) changes no pixel outside the face's place on the screen,
+// and none at all for a folded button.
+TEST_F(DemoMainMenu, AButtonDrawsNothingOutsideItsFace) {
+    f32 (*const saved_delta)() = screen_frame_delta;
+    screen_frame_delta = fixed_delta;
+    ASSERT_TRUE(load_main_menu_screen()) << screen_load_failure();
+    mouse_state.x = -1.25f;
+    mouse_state.y = -0.95f;
+    mouse_state.clicked = 0;
+    menu_code = MENU_OPEN_BAR;
+    run_menu_until([] { return menu_code == MENU_IDLE; });
+    menu_code = MENU_OPTIONS;
+    run_menu_until([] { return menu_code == MENU_IDLE && options_alpha >= 1.0f; });
+    for (int i = 0; i < 40; ++i) step_main_menu_frame();
+    screen_frame_delta = still_delta;
+    step_main_menu_frame();
+    const ScreenPicture all(shot());
+    const i32 w = all.width(), h = all.height();
+    ASSERT_GT(w * h, 0);
+    auto pixel = [](const ScreenPicture& p, i32 x, i32 y) {
+        return p.at((static_cast<f32>(x) + 0.5f) / static_cast<f32>(p.width()),
+                    (static_cast<f32>(y) + 0.5f) / static_cast<f32>(p.height()));
+    };
+
+    const f32 half_w = 6.0f * std::tan(0.1884f) * 1.3333f, half_h = 6.0f * std::tan(0.1884f);
+    for (u32 b = 0; b < MENU_BUTTON_COUNT; ++b) {
+        SCOPED_TRACE("button " + std::to_string(b + 1));
+        SceneObject* button = menu_buttons[b];
+        const bool open = menu_button_states[b].open != 0;
+        ASSERT_EQ(open, b == 1 || b == 5);
+        for (u32 p = 1; p <= 3; ++p) button->parts[p].visible = 0;
+        step_main_menu_frame();
+        const ScreenPicture without(shot());
+        for (u32 p = 1; p <= 3; ++p) button->parts[p].visible = 1;
+        // The face in pixels, from the button's hinge (its mirror image on the right).
+        const f32 s = button->transform.scale[0], x = button->transform.position[0], z = button->transform.position[2];
+        const f32 side = menu_button_states[b].mirrored ? -1.0f : 1.0f;
+        const f32 x0 = std::min(x - 0.20f * s * side, x + 0.48f * s * side), x1 = std::max(x - 0.20f * s * side, x + 0.48f * s * side);
+        auto column = [&](f32 wx) { return (0.5f + 0.5f * wx / half_w) * static_cast<f32>(w); };
+        auto row = [&](f32 wz) { return (0.5f - 0.5f * wz / half_h) * static_cast<f32>(h); };
+        const f32 left = column(x0) - 0.5f, right = column(x1) + 0.5f;
+        const f32 top = row(z + 0.135f * s) - 0.5f, bottom = row(z - 0.095f * s) + 0.5f;
+        int inside = 0, outside = 0;
+        ASSERT_EQ(without.width() * without.height(), w * h);
+        for (i32 py = 0; py < h; ++py)
+            for (i32 px = 0; px < w; ++px) {
+                const Rgb a = pixel(all, px, py), c = pixel(without, px, py);
+                if (a.r == c.r && a.g == c.g && a.b == c.b) continue;
+                const f32 cx = static_cast<f32>(px) + 0.5f, cy = static_cast<f32>(py) + 0.5f;
+                const bool in_face = open && cx > left && cx < right && cy > top && cy < bottom;
+                if (in_face) {
+                    ++inside;
+                } else if (++outside <= 5) {
+                    ADD_FAILURE() << "pixel " << px << ", " << py << " outside the face (" << left << ".." << right
+                                  << ", " << top << ".." << bottom << ")";
+                }
+            }
+        EXPECT_EQ(outside, 0);
+        if (open) EXPECT_GT(inside, 2000);
+    }
+    unload_main_menu_screen();
+    screen_frame_delta = saved_delta;
+}
+
 // The level runs: its scenery, ground targets and fighters spawn with fc.dll's behaviours, which
 // move them, and the game frame draws it all.
 TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
