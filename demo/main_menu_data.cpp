@@ -79,10 +79,11 @@ struct Canvas {
             }
     }
 
-    // A rounded rectangle, filled, or only its rim of `rim` world units when rim > 0.
+    // A rounded rectangle, filled, or only its rim of `rim` world units when rim > 0. A radius
+    // past half the shorter side makes the round end of that side (a lamp becomes a disc).
     void round_rect(const Area& r, f32 radius, u32 colour, f32 rim = 0.0f) {
         const f32 k = per_unit(), x0 = px(r.x0), x1 = px(r.x1), y0 = py(r.z1), y1 = py(r.z0);
-        const f32 rad = radius * k, w = rim * k;
+        const f32 rad = std::min(radius * k, 0.5f * std::min(x1 - x0, y1 - y0)), w = rim * k;
         shape(colour, [&](f32 x, f32 y) {
             const f32 cx = std::clamp(x, x0 + rad, x1 - rad), cy = std::clamp(y, y0 + rad, y1 - rad);
             const f32 outside = std::hypot(x - cx, y - cy) - rad;

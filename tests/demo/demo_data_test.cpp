@@ -166,6 +166,36 @@ TEST(DemoData, EveryLoadingPictureCarriesItsBar) {
     EXPECT_GE(pictures, 2u);
 }
 
+// The main menu's button lamps and their glows are discs centred in their pictures, as the hole
+// in the face they light up is centred on the lamp: the alpha-weighted middle of each picture is
+// its centre, and the disc is as wide as it is tall.
+TEST(DemoData, TheButtonLampsAreCentredDiscs) {
+    const fs::path root = demo_folder();
+    for (int b = 1; b <= 6; ++b)
+        for (const char* part : {"_luz", "_brilho"}) {
+            const fs::path file = root / "Menus/Principal/texturas" / ("botao" + std::to_string(b) + part + ".tga");
+            std::ifstream in(file, std::ios::binary);
+            const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_GE(d.size(), 18u) << file;
+            const unsigned width = d[12] | d[13] << 8, height = d[14] | d[15] << 8;
+            ASSERT_EQ(d[16], 32) << file;
+            ASSERT_EQ(d.size(), 18u + size_t(width) * height * 4) << file;
+            double sum = 0, sx = 0, sy = 0;
+            unsigned left = width, right = 0, top = height, bottom = 0;
+            for (unsigned y = 0; y < height; ++y)
+                for (unsigned x = 0; x < width; ++x) {
+                    const double a = d[18 + (size_t(y) * width + x) * 4 + 3];
+                    sum += a, sx += a * (x + 0.5), sy += a * (y + 0.5);
+                    if (a < 128) continue;
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            ASSERT_GT(sum, 0) << file;
+            EXPECT_NEAR(sx / sum, width / 2.0, 0.5) << file;
+            EXPECT_NEAR(sy / sum, height / 2.0, 0.5) << file;
+            EXPECT_EQ(right - left, bottom - top) << file;
+        }
+}
+
 LOGFONTA menu_logfont(const char* face) {
     LOGFONTA f{};
     f.lfHeight = -24;
