@@ -111,16 +111,39 @@ content::Image face_image(u32 size, u32 skin, u32 back, u32 hair) {
     return image;
 }
 
+namespace {
+
+// The ripple pattern's height 0..1 at a texel; whole periods across the tile, so the sea tiles
+// without seams.
+f32 ripple(u32 size, u32 x, u32 y, f32 phase) {
+    const f32 s = static_cast<f32>(size);
+    const f32 u = static_cast<f32>(x) / s * 2.0f * kPi, v = static_cast<f32>(y) / s * 2.0f * kPi;
+    const f32 p = phase * 2.0f * kPi;
+    return 0.5f + 0.25f * std::sin(2.0f * u + p) + 0.25f * std::sin(3.0f * v - p + std::sin(u));
+}
+
+}  // namespace
+
 content::Image water_image(u32 size, f32 phase) {
     content::Image image = blank(size, size);
-    const f32 s = static_cast<f32>(size);
     for (u32 y = 0; y < size; ++y)
         for (u32 x = 0; x < size; ++x) {
-            // Whole periods across the tile, so the sea tiles without seams.
-            const f32 u = static_cast<f32>(x) / s * 2.0f * kPi, v = static_cast<f32>(y) / s * 2.0f * kPi;
-            const f32 p = phase * 2.0f * kPi;
-            const f32 w = 0.5f + 0.25f * std::sin(2.0f * u + p) + 0.25f * std::sin(3.0f * v - p + std::sin(u));
+            const f32 w = ripple(size, x, y, phase);
             at(image, x, y) = mix(0xFF0A3050u, 0xFF5AB0D8u, w * w);
+        }
+    return image;
+}
+
+content::Image sea_frame_image(u32 size, f32 phase) {
+    content::Image image = blank(size, size);
+    for (u32 y = 0; y < size; ++y)
+        for (u32 x = 0; x < size; ++x) {
+            // The drawing adds the alpha to each channel: a faint glint on the crests only, as an
+            // opaque alpha would wash the whole sea out to white.
+            const f32 w = ripple(size, x, y, phase);
+            const f32 glint = std::max(0.0f, w - 0.75f) * 4.0f;
+            // Lighter and softer than the floor: the lights darken it, and no refraction breaks it up.
+            at(image, x, y) = with_alpha(mix(0xFF0C4C8Cu, 0xFF64BCF0u, w), 0.16f * glint * glint);
         }
     return image;
 }

@@ -23,6 +23,9 @@ content::Image spot_image(u32 size, u32 colour);
 content::Image face_image(u32 size, u32 skin, u32 back, u32 hair);
 // Water: a blue pattern of moving ripples at phase 0..1.
 content::Image water_image(u32 size, f32 phase);
+// A frame of the animated sea of the lower qualities: the ripples at phase 0..1, with the glint
+// the drawing adds to the colour in its alpha.
+content::Image sea_frame_image(u32 size, f32 phase);
 // A hull plate: panels and rivets in the colour.
 content::Image hull_image(u32 size, u32 colour);
 // Ground: sand and grass in noise.

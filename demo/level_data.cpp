@@ -31,7 +31,7 @@ void write_level_folder(DemoWriter& w) {
     w.texture(f, "pause", frame_image(128, 64, 0xC0000000u, 0xFFFFFFFFu));
     w.texture(f, "mar_fundo", water_image(128, 0.0f));
     w.texture(f, "mar_reflexo", gradient_image(64, 64, 0xFFB0D8F0u, 0xFF6090C0u, 29));
-    for (int i = 0; i < 64; ++i) w.texture(f, "Mar" + std::to_string(i), water_image(64, static_cast<f32>(i) / 64.0f));
+    for (int i = 0; i < 64; ++i) w.texture(f, "Mar" + std::to_string(i), sea_frame_image(64, static_cast<f32>(i) / 64.0f));
 
     w.textured(f, "ilha", ground_image(128, 3));
     w.textured(f, "rocha", hull_image(64, 0xFF7A6A5Au));

@@ -139,6 +139,26 @@ TEST(DemoData, TheNamedPiecesAreThereWithTheirParts) {
         EXPECT_TRUE(fs::exists(root / "fases/Fase1/texturas" / ("Mar" + std::to_string(i) + ".tga"))) << i;
 }
 
+// An uncompressed true-colour TGA as the demo writer makes them, rows from the top.
+struct Tga {
+    unsigned width = 0, height = 0, bytes = 0;
+    std::vector<unsigned char> data;
+    const unsigned char* at(unsigned x, unsigned y) const { return &data[18 + (size_t(y) * width + x) * bytes]; }
+};
+
+Tga read_tga(const fs::path& path) {
+    Tga t;
+    std::ifstream in(path, std::ios::binary);
+    t.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    EXPECT_GE(t.data.size(), 18u) << path;
+    if (t.data.size() < 18) return {};
+    t.width = t.data[12] | t.data[13] << 8, t.height = t.data[14] | t.data[15] << 8, t.bytes = t.data[16] / 8;
+    EXPECT_TRUE(t.data[17] & 0x20) << path << ": rows from the top";
+    EXPECT_EQ(t.data.size(), 18u + size_t(t.width) * t.height * t.bytes) << path;
+    if (t.data.size() != 18u + size_t(t.width) * t.height * t.bytes) return {};
+    return t;
+}
+
 // Every loading picture carries the loading bar's art where the loading screen takes it from: the
 // strip right of u 0.625 at the top (u 0.6364..0.8348, v 0.0078..0.0626), bright and opaque.
 TEST(DemoData, EveryLoadingPictureCarriesItsBar) {
@@ -147,18 +167,14 @@ TEST(DemoData, EveryLoadingPictureCarriesItsBar) {
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         if (e.path().filename() != "loading.tga") continue;
         ++pictures;
-        std::ifstream in(e.path(), std::ios::binary);
-        const std::vector<unsigned char> d((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_GE(d.size(), 18u) << e.path();
-        const unsigned width = d[12] | d[13] << 8, height = d[14] | d[15] << 8, bytes = d[16] / 8;
-        ASSERT_TRUE(d[17] & 0x20) << e.path() << ": rows from the top";
-        ASSERT_EQ(d.size(), 18u + size_t(width) * height * bytes) << e.path();
+        const Tga t = read_tga(e.path());
+        ASSERT_GT(t.width, 0u) << e.path();
         unsigned bright = 0, total = 0;
-        for (unsigned y = unsigned(0.0078f * height) + 1; y < unsigned(0.0626f * height); ++y)
-            for (unsigned x = unsigned(0.6364f * width) + 1; x < unsigned(0.8348f * width); ++x) {
-                const unsigned char* p = &d[18 + (size_t(y) * width + x) * bytes];
+        for (unsigned y = unsigned(0.0078f * t.height) + 1; y < unsigned(0.0626f * t.height); ++y)
+            for (unsigned x = unsigned(0.6364f * t.width) + 1; x < unsigned(0.8348f * t.width); ++x) {
+                const unsigned char* p = t.at(x, y);
                 ++total;
-                bright += std::max({p[0], p[1], p[2]}) > 120 && (bytes < 4 || p[3] == 255);
+                bright += std::max({p[0], p[1], p[2]}) > 120 && (t.bytes < 4 || p[3] == 255);
             }
         EXPECT_GT(total, 0u) << e.path();
         EXPECT_EQ(bright, total) << e.path();
@@ -252,6 +268,40 @@ TEST(DemoData, TheFontsCarryTheFamiliesTheScreensAskForAndTheMenuIcons) {
     icons.reset();
     fractions.reset();
     for (const char* file : {menu.c_str(), cockpit.c_str(), plain}) EXPECT_TRUE(RemoveFontResourceA(file));
+}
+
+// What each quality's sea reads from the level's textures. Qualities 1 and 2 show the frames
+// "Mar0".."Mar63" and add each texel's alpha to its colour, so the alpha must stay a faint glint
+// (an opaque frame draws the sea white); qualities 3 and 4 refract the floor "mar_fundo", whose
+// alpha is the water mask, and mirror "mar_reflexo".
+TEST(DemoData, TheSeaCarriesWhatEachQualityDraws) {
+    const fs::path textures = demo_folder() / "fases/Fase1/texturas";
+    std::vector<unsigned char> first_frame;
+    for (int i = 0; i < 64; ++i) {
+        const fs::path file = textures / ("Mar" + std::to_string(i) + ".tga");
+        ASSERT_TRUE(fs::exists(file)) << file;
+        const Tga t = read_tga(file);
+        ASSERT_EQ(t.bytes, 4u) << file << ": the glint lives in the alpha";
+        unsigned washed_out = 0, alpha_sum = 0;
+        for (unsigned y = 0; y < t.height; ++y)
+            for (unsigned x = 0; x < t.width; ++x) {
+                const unsigned char* p = t.at(x, y);
+                alpha_sum += p[3];
+                washed_out += std::min({p[0], p[1], p[2]}) + p[3] >= 230;  // every channel near full
+            }
+        const unsigned texels = t.width * t.height;
+        EXPECT_LT(alpha_sum / texels, 32u) << file;
+        EXPECT_LT(washed_out * 20, texels) << file << ": more than a twentieth of the sea turns white";
+        if (i == 0) first_frame = t.data;
+        else if (i == 32) EXPECT_NE(t.data, first_frame) << "the frames animate";
+    }
+    const Tga floor = read_tga(textures / "mar_fundo.tga");
+    ASSERT_EQ(floor.bytes, 4u);
+    unsigned water = 0;
+    for (unsigned y = 0; y < floor.height; ++y)
+        for (unsigned x = 0; x < floor.width; ++x) water += floor.at(x, y)[3] > 128;
+    EXPECT_GT(water * 2, floor.width * floor.height) << "the mask shows water over most of the sea";
+    EXPECT_TRUE(fs::exists(textures / "mar_reflexo.tga"));
 }
 
 TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {
