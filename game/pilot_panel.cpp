@@ -263,7 +263,10 @@ void update_pilot_panel(f32 dt) {
     goal_new = glow_goal(new_enabled, kNewBox, mx, my);
     goal_delete = glow_goal(delete_enabled, kDeleteBox, mx, my);
 
-    if (!mouse_state.clicked) return;
+    // The buttons stay in place while a closed panel slides away: once its content has faded
+    // out they are gone for the player, and a press there must not delete a pilot or leave for
+    // the cockpit.
+    if (!mouse_state.clicked || alpha <= 0.0f) return;
     if (delete_enabled && kDeleteBox.contains(mx, my)) {
         mouse_state.clicked = 0;
         delete_pilot();

@@ -328,6 +328,52 @@ TEST_F(MenuScreensTest, PilotNameFieldTypesAtItsCaretWithTheMenuFont) {
     EXPECT_EQ(pilot_name_field.font, nullptr);
 }
 
+// The pilot panel's buttons take presses while its content shows, and none once a closed
+// panel's content has faded out, though the panel is still in view on its way out.
+TEST_F(MenuScreensTest, AFadedPilotPanelTakesNoPress) {
+    write_main_menu("Menus/Principal");
+    ASSERT_TRUE(load_main_menu_screen()) << screen_load_failure();
+    auto press = [](f32 mx, f32 my) {  // a press at a point in panel units, the cursor on it
+        mouse_state.x = mouse_state.click_x = (mx + 0.02693f) / 1.15f;
+        mouse_state.y = mouse_state.click_y = (my - 0.03491f) / 1.15f;
+        mouse_state.clicked = 1;
+        update_pilot_panel(0.016f);
+    };
+    const struct {
+        const char* what;
+        bool closing;
+        bool taken;
+    } cases[] = {{"open and shown", false, true}, {"closed and faded out", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::strcpy(pilot_name_field.text, "Ace");
+        create_pilot();
+        ASSERT_TRUE(fs::exists("Pilotos/Ace.pil"));
+        pilot_panel_open = true;
+        pilot_panel_state.target = -0.195f;
+        for (int i = 0; i < 400 && pilot_panel_fade < 1.0f; ++i) update_pilot_panel(0.05f);
+        ASSERT_GE(pilot_panel_fade, 1.0f);
+        if (c.closing) {
+            pilot_panel_open = false;
+            pilot_panel_state.target = 2.1f;
+            for (int i = 0; i < 400 && pilot_panel_fade >= 0.0f; ++i) update_pilot_panel(0.05f);
+            ASSERT_LT(pilot_panel_state.swing, 2.09f);  // still in view
+        }
+        ASSERT_TRUE(delete_enabled && ok_enabled);
+        menu_code = MENU_IDLE;
+        press(0.5f, -0.466f);  // OK
+        EXPECT_EQ(menu_code, c.taken ? static_cast<u32>(MENU_TO_COCKPIT) : static_cast<u32>(MENU_IDLE));
+        EXPECT_EQ(mouse_state.clicked, c.taken ? 0u : 1u);
+        press(0.18f, -0.288f);  // DELETE
+        EXPECT_EQ(fs::exists("Pilotos/Ace.pil"), !c.taken);
+        EXPECT_EQ(mouse_state.clicked, c.taken ? 0u : 1u);
+        mouse_state.clicked = 0;
+        pilot_panel_open = false;
+        menu_code = MENU_IDLE;
+    }
+    unload_main_menu_screen();
+}
+
 TEST_F(MenuScreensTest, OptionsPanelWritesTheSettings) {
     write_main_menu("Menus/Principal");
     {
