@@ -107,5 +107,6 @@ bool load_object_folder(const char* base, char* error_text);      // "\Objetos\"
 // The files that the six loaders' patterns match under base: the loading-screen total.
 int count_resource_files(const char* base);
 
-// Dispatches every pending window message, so that the window lives while loading.
+// Dispatches the pending window messages, so that the window lives while loading; a WM_QUIT is
+// left queued, with what follows it, for the screen's loop.
 void pump_messages();

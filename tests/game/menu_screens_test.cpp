@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compat/win32/win32_testing.h"
 #include "compat/win32/windows.h"
 #include "content/image_writers.h"
 #include "content/package_writer.h"
@@ -205,6 +206,32 @@ TEST_F(MenuScreensTest, AQuitMessageEndsTheRunWithTheScreenUnchanged) {
     EXPECT_LE(frames, 1);
     EXPECT_EQ(get_current_screen(), SCREEN_END);
     unload_end_screen();
+}
+
+// SIGTERM while a screen loads: the loaders pump messages between their files, and the quit they
+// find is left for the screen's loop, which then ends at once instead of running its course.
+TEST_F(MenuScreensTest, AQuitSignalDuringTheLoadEndsTheRunThatFollows) {
+    const std::function<void()> layouts[] = {
+        [] { write_file("Menus/Inicio/fundo/fundo.tga", picture()); },
+        [] {
+            content::PackageRecipe recipe;
+            recipe.entries.push_back({PACKAGE_TEXTURE_2, "fundo", picture()});
+            write_file("Menus/Inicio/Inicio.uni", content::write_package(recipe));
+        },
+    };
+    for (const auto& layout : layouts) {
+        fs::remove_all("Menus");
+        layout();
+        frames = 0;
+        set_current_screen(SCREEN_START);
+        win32_testing::request_quit();
+        ASSERT_TRUE(load_start_screen()) << screen_load_failure();
+        run_start_screen();
+        EXPECT_LE(frames, 1);
+        EXPECT_EQ(get_current_screen(), SCREEN_START);
+        unload_start_screen();
+        win32_testing::clear_quit_request();
+    }
 }
 
 TEST_F(MenuScreensTest, ScreensAreInTheTable) {
