@@ -113,6 +113,8 @@ void write_level_folder(DemoWriter& w) {
     level.ambient_brightness = 0.55f;
     level.lighting_flags[0] = 0;
     level.lighting_flags[1] = 0;  // the sea is the background
+    level.lighting_flags[2] = 1;  // shadows, "Sombras" permitting
+    level.lighting_flags[3] = 1;  // the sun casts them too
     level.water_flag = 1;
     level.music_tag = 4;
     level.music_fade_start = 55.0f;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/text.h"
+#include "render/lights.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
 #include "scene/read_failure.h"
@@ -43,8 +44,11 @@ void print_summary(const Level& level, std::ostream& out) {
     if (level.music_names[0][0] || level.music_names[1][0])
         out << ", music \"" << level.music_names[0] << "\" then \"" << level.music_names[1] << "\" (fade at "
             << level.music_fade_start << " s, switch after " << level.music_switch_delay << " s)";
+    // The level's shadow switches, which "Sombras" only enables.
+    const bool shadows = lighting_settings.flags[2] != 0, sun_shadows = shadows && lighting_settings.flags[3] != 0;
     out << (level.takeoff_flag ? ", take-off" : "") << (level.draw_water ? ", sea" : "")
-        << (level.draw_reflection ? ", reflection" : "") << (level.draw_background ? ", backgrounds" : "") << "\n";
+        << (level.draw_reflection ? ", reflection" : "") << (level.draw_background ? ", backgrounds" : "")
+        << (shadows ? ", shadows" : "") << (sun_shadows ? " (the sun's too)" : "") << "\n";
 }
 
 }  // namespace

@@ -304,6 +304,16 @@ TEST(DemoData, TheSeaCarriesWhatEachQualityDraws) {
     EXPECT_TRUE(fs::exists(textures / "mar_reflexo.tga"));
 }
 
+// The level switches on what the settings then choose from: its sea, and shadows, the sun's among
+// them ("Sombras" draws only the shadows a level allows).
+TEST(DemoData, TheLevelDrawsItsSeaAndAllowsShadows) {
+    const fs::path root = demo_folder();
+    std::ostringstream out;
+    ASSERT_EQ(check_scene_files(scene_files({root / "fases/geral", root / "fases/Fase1"}), out), 0) << out.str();
+    EXPECT_NE(out.str().find(", sea"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(", shadows (the sun's too)"), std::string::npos) << out.str();
+}
+
 TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {
     const fs::path folder = fs::path(KORVAN_TEST_OUTPUT) / "demo_data_tool";
     fs::remove_all(folder);
