@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 #include <filesystem>
-#include <thread>
 
+#include "compat/win32/win32_testing.h"
 #include "platform/log.h"
 #include "platform/text.h"
 #include "platform/timer.h"
@@ -97,13 +97,18 @@ TEST(Text, QualitySuffix) {
 }
 
 TEST(Timer, FrameDeltaIsCappedAndAveragedOverTenFrames) {
+    // A driven clock: on a loaded machine the real one would give the short frames any length.
+    win32_testing::use_scripted_clock();
     init_frame_timer();
-    for (int i = 0; i < 10; ++i) compute_frame_delta();  // fill the ring with near-zero frames
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    f32 after_pause = compute_frame_delta();
-    // One capped frame of 0.09 among nine tiny ones.
-    EXPECT_GE(after_pause, 0.009f);
-    EXPECT_LT(after_pause, 0.012f);  // uncapped it would be 0.015
+    for (int i = 0; i < 10; ++i) {  // fill the ring with frames of a millisecond
+        win32_testing::advance_scripted_clock(0.001);
+        compute_frame_delta();
+    }
+    win32_testing::advance_scripted_clock(0.15);
+    const f32 after_pause = compute_frame_delta();
+    // One capped frame of 0.09 among nine of 0.001; uncapped it would be 0.0159.
+    EXPECT_NEAR(after_pause, 0.0099f, 1e-5f);
+    win32_testing::use_real_clock();
 }
 
 TEST(Log, FirstLineOfARunReplacesTheOldLogAndLaterLinesAppend) {
