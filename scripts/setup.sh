@@ -11,7 +11,8 @@ packages=(
   libopenal-dev libfreetype-dev libstb-dev
   libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
   fonts-dejavu-core
-  xvfb xdotool
+  # Playing the built game under its own X server, driven by script, with screenshots.
+  xvfb xdotool x11-apps imagemagick
 )
 
 missing=()
