@@ -28,12 +28,16 @@ struct PartShape {
     // drawn at this weight of the second give the shape (a menu button that folds away).
     f32 collapse_weight = 0.0f;
     f32 hit_points = 100.0f;
-    f32 damage = 100.0f;
+    f32 damage = 100.0f;  // per second of contact, or at once when the behaviour says so
     f32 points = 100.0f;
     u8 collidable = 1;
     u8 visible = 1;
     u8 indestructible = 0;
     f32 extra_value = 0.0f;
+    // Half width and half depth of the hit area in the game's flat collision units (ground
+    // units: a part at the ships' height counts 2.4 times its size there). Negative: half the
+    // part's own size, which fits a ground object drawn at scale 1.
+    f32 hit_half[2] = {-1.0f, -1.0f};
 };
 
 // A corner of a built mesh. `morph_position` and `morph_normal` are its second key, used when the

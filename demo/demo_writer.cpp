@@ -141,8 +141,8 @@ void DemoWriter::object(const std::string& path, const std::vector<PartShape>& p
         part.indestructible = shape.indestructible;
         part.extra_value = shape.extra_value;
         // A negative scale mirrors the piece; the hit area keeps its size.
-        part.half_size_x = 0.5f * std::fabs(shape.scale[0]);
-        part.half_size_z = 0.5f * std::fabs(shape.scale[2]);
+        part.half_size_x = shape.hit_half[0] >= 0.0f ? shape.hit_half[0] : 0.5f * std::fabs(shape.scale[0]);
+        part.half_size_z = shape.hit_half[1] >= 0.0f ? shape.hit_half[1] : 0.5f * std::fabs(shape.scale[2]);
         for (int k = 0; k < 3; ++k) part.position[k] = shape.position[k];
         recipe.parts.push_back(part);
     }
@@ -240,6 +240,12 @@ std::vector<PartShape> ship_parts(const std::string& material) {
     parts[2].scale[0] = 0.3f, parts[2].scale[1] = 0.2f, parts[2].scale[2] = 0.2f;
     parts[2].position[2] = -0.85f;
     parts[2].collidable = 0;
+    // The game draws the ships at scale 0.08 at the height 3.5, where the flat collision units
+    // are 2.4 times the world's: the hull (part 0, the damage sensor) is hit over the ship's
+    // body and the inner wings; the wing tips take nothing.
+    parts[0].hit_half[0] = 0.5f * 0.9f * 0.08f * 2.4f;
+    parts[0].hit_half[1] = 0.5f * 1.4f * 0.08f * 2.4f;
+    parts[1].collidable = 0;
     return parts;
 }
 

@@ -7,9 +7,9 @@
 
 #include "game/game_screen.h"
 #include "game/pilot_profile.h"
+#include "game/screen_common.h"
 #include "platform/main_window.h"
 #include "platform/sound_manager.h"
-#include "platform/timer.h"
 #include "render/device.h"
 #include "render/lights.h"
 #include "render/overlays.h"
@@ -224,7 +224,7 @@ void run_gameplay_phase(f32 dt) {
 }
 
 void step_game_frame() {
-    const f32 raw = compute_frame_delta();
+    const f32 raw = screen_frame_delta();
     refusal_sound_cooldown -= raw;
     const f32 dt = compute_game_step(raw);
 

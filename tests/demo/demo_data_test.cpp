@@ -85,8 +85,18 @@ TEST(DemoData, EverySceneFileOfEveryFolderPassesTheReaders) {
     const std::vector<std::string> level = scene_files({root / "fases/geral", root / "fases/Fase1"});
     std::ostringstream out;
     check_scene_files(level, out);
-    EXPECT_NE(out.str().find("70 instance(s)"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("music \"fase1\" then \"chefe\""), std::string::npos);
+    // The file's own instances (the sequences add theirs when the game reads the level), the
+    // suspend points before and after the boss, the music change and the take-off.
+    for (const char* text : {"63 instance(s)", "2 suspend point(s)", "music \"fase1\" then \"chefe\"", "take-off"})
+        EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
+    // The sequences that the level's lists name pass their reader.
+    unsigned sequences = 0;
+    for (const auto& e : fs::directory_iterator(root / "fases/Fase1/sequencias")) {
+        std::ostringstream check;
+        EXPECT_TRUE(check_sequence_file(e.path().string(), check)) << e.path() << "\n" << check.str();
+        ++sequences;
+    }
+    EXPECT_EQ(sequences, 6u);
 }
 
 TEST(DemoData, EachFolderPacksAndEveryEntryPassesItsReader) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "compat/dsound/dsound_testing.h"
 #include "compat/win32/windows.h"
 #include "demo/demo_data.h"
+#include "demo/scripted_pilot.h"
 #include "game/cockpit_screen.h"
 #include "game/credits_screen.h"
 #include "game/game_screen.h"
@@ -32,6 +34,7 @@
 #include "render/lights.h"
 #include "render/screenshots.h"
 #include "render/texture_registry.h"
+#include "scene/host_services.h"
 #include "scene/instance_pools.h"
 #include "scene/material.h"
 #include "scene/level.h"
@@ -40,6 +43,7 @@
 #include "game/screen_common.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
+#include "platform/timer.h"
 #include "render/device.h"
 #include "render/state_cache.h"
 #include "content/image_writers.h"
@@ -79,6 +83,7 @@ protected:
         dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
     }
     void TearDown() override {
+        screen_frame_delta = compute_frame_delta;
         dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
         shutdown_device();
     }
@@ -398,32 +403,160 @@ TEST_F(DemoMainMenu, AButtonDrawsNothingOutsideItsFace) {
     screen_frame_delta = saved_delta;
 }
 
-// The level runs: its scenery, ground targets and fighters spawn with fc.dll's behaviours, which
-// move them, and the game frame draws it all.
-TEST_F(DemoScreens, TheLevelPlaysItsFirstSeconds) {
+// The game's clock for the level tests: the longest step a frame takes, so that the level runs
+// on dt as fast as the machine draws it.
+f32 longest_step() { return 0.09f; }
+
+bool is_named(const SceneObject& o, const char* name) { return std::strcmp(o.name.text, name) == 0; }
+
+SceneObject* find_active(const SceneObject* pool, u32 size, const char* name) {
+    for (u32 i = 0; i < size; ++i)
+        if (pool[i].state == OBJECT_ACTIVE && is_named(pool[i], name)) return const_cast<SceneObject*>(&pool[i]);
+    return nullptr;
+}
+
+// The level plays as a level does, from the take-off to its end, with the scripted pilot
+// steering under the enemies and firing: its scenery, ground targets and fighters keep coming
+// after the first half minute, they fire at the ship, what the pilot shoots down gives points,
+// the last waves leave before the boss comes with its bar, and after the boss the level ends
+// within about three minutes.
+TEST_F(DemoScreens, TheLevelPlaysThroughToItsEnd) {
     ASSERT_TRUE(load_game_screen()) << screen_load_failure();
     ASSERT_NE(fc_module.module, nullptr);
     expect_textured_materials("game");
-    game_time = 3.0f;  // past the fade-in, so that the picture shows the level
-    for (int i = 0; i < 92; ++i) {
-        level.advance(0.05f);  // the timeline, faster than the frames; every tick comes round
+    ASSERT_TRUE(level.takeoff_flag);
+    demo::bind_scripted_controls();
+    demo::ScriptedPilot pilot;
+    screen_frame_delta = longest_step;
+
+    u32 instances_at_30 = 0, aimed_shots = 0;
+    std::set<u32> enemy_shots;
+    bool enemies_after_60 = false, targets_after_60 = false, boss_seen = false, boss_came_alone = true;
+    f32 boss_bar_top = 0.0f, lowest_boss_percent = 100.0f, height_after_takeoff = 0.0f;
+    f32 light_at_20[3] = {}, light_at_110[3] = {};
+    u32 music_at_110 = 0;
+    int frame = 0;
+    for (; frame < 4000 && !leave_game_loop; ++frame) {
+        pilot.step(0.09f);
         step_game_frame();
+        const f32 clock = level.clock;
+        if (!instances_at_30 && clock >= 30.0f) instances_at_30 = level.next_instance;
+        if (clock >= 60.0f && clock < 120.0f) {
+            enemies_after_60 |= active(enemy_pool, 200) > 0;
+            targets_after_60 |= active(ground_target_pool, 100) > 0;
+        }
+        if (game_time > 21.0f && game_time < 21.1f) height_after_takeoff = main_ship->transform.position[1];
+        if (frame == 230) {
+            std::memcpy(light_at_20, &light_table[0].r, sizeof light_at_20);
+            // The sun shines down onto the tops the camera looks at, not up from below the sea.
+            EXPECT_TRUE(light_table[0].enabled);
+            EXPECT_LT(light_table[0].y, -0.5f);
+        }
+        if (frame == 1230) {
+            std::memcpy(light_at_110, &light_table[0].r, sizeof light_at_110);
+            music_at_110 = level.music_state;
+            take_screenshot();  // "Screen0000.bmp": the level under way
+        }
+        // Each new enemy shot flies toward the ship it was fired at.
+        for (const SceneObject& shot : enemy_shot_pool) {
+            if (shot.state != OBJECT_ACTIVE || !enemy_shots.insert(shot.serial).second) continue;
+            const f32 dx = main_ship->transform.position[0] - shot.transform.position[0];
+            const f32 dz = main_ship->transform.position[2] - shot.transform.position[2];
+            const f32 vx = shot.params[0].f, vz = shot.params[1].f;
+            aimed_shots += vx * dx + vz * dz > 0.9f * std::hypot(vx, vz) * std::hypot(dx, dz);
+        }
+        if (SceneObject* boss = find_active(enemy_pool, 200, "fc_chefe")) {
+            if (!boss_seen) {
+                // The suspend point before it let every fighter and ground target leave first.
+                boss_came_alone = active(enemy_pool, 200) == 1 && active(ground_target_pool, 100) == 0;
+                take_screenshot();  // "Screen0001.bmp": the boss comes
+            }
+            boss_seen = true;
+            boss_bar_top = std::max(boss_bar_top, boss_bar_visibility);
+            if (boss_bar_visibility > 0.0f) lowest_boss_percent = std::min(lowest_boss_percent, boss_percent);
+        }
     }
-    take_screenshot();  // the picture of the level under way, menu.c_str() in the test folder
-    // The sun shines down onto the tops the camera looks at, not up from below the sea.
-    EXPECT_TRUE(light_table[0].enabled);
-    EXPECT_LT(light_table[0].y, -0.5f);
-    EXPECT_GE(level.next_instance, 6u);  // ticks 2, 27, 30, 34, 38 and 40
-    EXPECT_GT(active(scenery_pool, 50), 0u);
-    EXPECT_GT(active(ground_target_pool, 100), 0u);
-    ASSERT_GT(active(enemy_pool, 200), 0u);
-    // A fighter has come in from its spawn point, on fc_inimigo's path.
-    bool moved = false;
-    for (const SceneObject& o : enemy_pool)
-        if (o.state == OBJECT_ACTIVE) moved |= o.transform.position[2] < 1.6f && o.execute != nullptr;
-    EXPECT_TRUE(moved);
+    const f32 seconds = static_cast<f32>(frame) * 0.09f;
+
+    // The take-off lifted the ship out of its bay to the flying height.
+    EXPECT_FLOAT_EQ(height_after_takeoff, 3.5f);
+    EXPECT_GT(level.next_instance, instances_at_30 + 50) << "instances after the first 30 s";
+    EXPECT_TRUE(enemies_after_60);
+    EXPECT_TRUE(targets_after_60);
+    EXPECT_GT(enemy_shots.size(), 30u);
+    EXPECT_GT(aimed_shots, enemy_shots.size() * 3 / 4);
+    EXPECT_GT(player_scores[0], 2000.0f) << "points for what the pilot shot down";
+    EXPECT_TRUE(boss_seen);
+    EXPECT_TRUE(boss_came_alone);
+    EXPECT_FLOAT_EQ(boss_bar_top, 1.0f);
+    EXPECT_LT(lowest_boss_percent, 100.0f) << "the pilot's shots wear the boss down";
+    // The light turned from the morning's to the evening's, and the boss brought its music.
+    EXPECT_GT(light_at_20[2] - light_at_20[0], light_at_110[2] - light_at_110[0] + 0.1f);
+    EXPECT_EQ(music_at_110, 1u);
+    EXPECT_EQ(level.music_state, 3u);
+    EXPECT_EQ(level.suspend_cursor, 2u);
+    // The level's end closes the game with the ship intact, within about three minutes.
+    EXPECT_TRUE(leave_game_loop);
+    EXPECT_TRUE(ships_dying);
+    EXPECT_GT(hull_strength, 0.0f);
+    EXPECT_LT(seconds, 200.0f);
+    EXPECT_GT(seconds, 140.0f);
     unload_game_screen();
     EXPECT_EQ(object_registry.records.count, 0u);
+}
+
+// A ground target above the ship fires at it, the hit costs the ship the shot's damage and
+// knocks it back, and the frontal gun then destroys the target for the points of its two parts.
+TEST_F(DemoScreens, AGroundTargetFiresAtTheShipAndIsShotDownForItsPoints) {
+    ASSERT_TRUE(load_game_screen()) << screen_load_failure();
+    demo::bind_scripted_controls();
+    demo::ScriptedPilot pilot;
+    pilot.steer = pilot.fire = false;
+    screen_frame_delta = longest_step;
+    game_time = 21.0f;  // past the take-off; the ground still stands still at the level's start
+    step_game_frame();
+
+    BehaviourBinding target{};
+    ASSERT_TRUE(try_bind_behaviour("fc_torre", "fc_alvo", &target));
+    const f32* ship = main_ship->transform.position;
+    const f32 ship_x = ship[0], ship_z = ship[2];
+    // On the ground where the ship sees it 0.35 ahead.
+    SceneObject* turret = create_instance(&target, GROUND_TARGET_POOL, (ship_x - view_centre_x) * 2.4f + view_centre_x,
+                                          0.0f, (ship_z + 0.35f) * 2.4f, nullptr);
+    ASSERT_NE(turret, nullptr);
+    const u32 turret_serial = turret->serial;
+
+    f32 lowest_energy = ship_energy;
+    bool fired = false;
+    for (int i = 0; i < 120; ++i) {
+        pilot.step(0.09f);
+        step_game_frame();
+        fired |= active(enemy_shot_pool, 200) > 0;
+        lowest_energy = std::min(lowest_energy, ship_energy);
+    }
+    EXPECT_TRUE(fired);
+    EXPECT_LE(lowest_energy, max_energy - 40.0f + 70.0f * 0.09f + 0.01f) << "the shot's 40, less a frame's refill";
+    EXPECT_FLOAT_EQ(hull_strength, max_hull);
+    EXPECT_LT(ship[2], ship_z) << "the hit knocked the ship back";
+    ASSERT_EQ(turret->state, OBJECT_ACTIVE);
+    ASSERT_EQ(turret->serial, turret_serial);
+
+    // Back under the target, and fire.
+    main_ship->transform.position[0] = ship_x;
+    main_ship->transform.position[2] = ship_z;
+    pilot.fire = true;
+    const f32 score = player_scores[0];
+    int frames = 0;
+    while (frames < 60 && turret->serial == turret_serial && turret->state != OBJECT_FREE) {
+        pilot.step(0.09f);
+        step_game_frame();
+        ++frames;
+    }
+    EXPECT_LT(frames, 60) << "the target still stands";
+    step_game_frame();  // the points of a frame reach the score in the next one
+    EXPECT_FLOAT_EQ(player_scores[0] - score, 300.0f);
+    EXPECT_NE(find_active(effect_pool, 100, "fc_explosao"), nullptr);
+    unload_game_screen();
 }
 
 }  // namespace
