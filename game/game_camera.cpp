@@ -236,10 +236,12 @@ void update_camera_shake(f32 dt) {
 // ---- boss bar -------------------------------------------------------------------------------
 
 namespace {
+// What the parts have left: a destroyed part counts 0, however far below 0 its last hit took it,
+// so that it neither eats into the other parts' share nor keeps the bar up when all are gone.
 f32 part_hit_point_sum(const SceneObject* object) {
     f32 sum = 0.0f;
     if (object->parts)
-        for (u32 i = 0; i < object->part_count; ++i) sum += object->parts[i].hit_points;
+        for (u32 i = 0; i < object->part_count; ++i) sum += std::max(object->parts[i].hit_points, 0.0f);
     return sum;
 }
 }  // namespace

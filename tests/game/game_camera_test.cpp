@@ -200,6 +200,25 @@ TEST(BossBar, ShowsWhatRemainsThenFadesOut) {
     for (const BossEntry& e : boss_entries) EXPECT_EQ(e.object, nullptr);
 }
 
+// A destroyed part has nothing left however far below 0 its last hit took it: it neither eats
+// into what the other parts have left nor keeps a boss whose parts are all destroyed on the bar.
+TEST(BossBar, ADestroyedPartCountsNothing) {
+    for (BossEntry& e : boss_entries) e = {};
+    SceneObject boss;
+    boss.alloc_parts(2);
+    boss.parts[0].hit_points = 600.0f, boss.parts[1].hit_points = 400.0f;
+    boss.state = OBJECT_ACTIVE;
+    track_boss(&boss);
+    boss.parts[0].hit_points = -20.0f, boss.parts[1].hit_points = 100.0f;
+    update_boss_bar(0.1f);
+    EXPECT_FLOAT_EQ(boss_percent, 10.0f);
+    // Its plug-in keeps it a moment longer to blow up.
+    boss.parts[1].hit_points = -1.0f;
+    update_boss_bar(0.1f);
+    EXPECT_EQ(boss_percent, 0.0f);
+    EXPECT_EQ(boss_entries[0].object, nullptr);
+}
+
 TEST(SlowMotion, SlowsTheStepAlongTheEnvelopeAndEnds) {
     slow_motion_strength = 1.0f, slow_motion_duration = 0.0f, slow_motion_elapsed = 0.0f;
     EXPECT_EQ(apply_slow_motion(0.0f), 0.0f);  // a paused first frame stays 0, not NaN
