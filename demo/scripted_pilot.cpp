@@ -3,11 +3,14 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "compat/win32/windows.h"
 #include "game/game_camera.h"
 #include "game/game_state.h"
 #include "game/pilot_profile.h"
 #include "game/ship_control.h"
+#include "platform/main_window.h"
 #include "platform/sound_manager.h"
+#include "render/device.h"
 #include "render/lights.h"
 #include "scene/instance_pools.h"
 
@@ -17,6 +20,10 @@ namespace {
 
 // Joystick button n is the binding code 512 + n.
 enum Button : u32 { RIGHT = 0, LEFT, FORWARD, BACKWARD, FRONTAL, ADVANCED, SPECIAL, EXTREME };
+
+LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
 
 void press(Button b, bool down) { ship_input.joystick_buttons[b] = down ? 0x80 : 0; }
 
@@ -43,6 +50,18 @@ bool target_x(const SceneObject& ship, f32* x) {
 }
 
 }  // namespace
+
+bool open_play_window(int width, int height) {
+    static WindowInfo window;
+    WNDCLASSA window_class{};
+    window_class.lpfnWndProc = window_procedure;
+    window_class.lpszClassName = "DemoPlay";
+    RegisterClassA(&window_class);
+    window.hwnd = CreateWindowExA(0, "DemoPlay", "demo play", WS_OVERLAPPED | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                  nullptr, nullptr, nullptr);
+    main_window.hwnd = window.hwnd;
+    return window.hwnd && create_device(&window, width, height, true);
+}
 
 void bind_scripted_controls() {
     for (ControlSet* c : {&pilot_profile.pilot_controls, &player_controls[0]}) {

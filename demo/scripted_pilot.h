@@ -1,12 +1,17 @@
-// A pilot for the demo level that needs no person, for the tests and the benches that play the
-// level in one process: the crew's controls are bound to joystick buttons, and each frame the
-// script presses them in the game's input record (which keeps them while no joystick is
-// plugged in). It steers under the nearest enemy or ground target and works every gun.
+// A pilot for the demo level that needs no person, and the window it flies in, for the tests and
+// the benches that play the level in one process: the crew's controls are bound to joystick
+// buttons, and each frame the script presses them in the game's input record (which keeps them
+// while no joystick is plugged in). It steers under the nearest enemy or ground target and
+// works every gun.
 #pragma once
 
 #include "platform/types.h"
 
 namespace demo {
+
+// A window of the given size with the device on it, as the program has them when it runs a
+// screen; false when either cannot be made (without a display: SDL_VIDEODRIVER=offscreen).
+bool open_play_window(int width, int height);
 
 // The pilot's controls (in the profile and in the game's copy) bound to the script's buttons;
 // after load_game_screen, which copies the profile's controls.

@@ -407,19 +407,21 @@ u32 whole_points(f32 points) {
     return static_cast<u32>(points);
 }
 
+void start_later_game() {
+    game_time = 20.0f;
+    camera_tilt = -0.066667f;
+    view_centre_x = camera_x = copilot_ship ? 0.0f : 0.134328f;
+    camera_sway_target = camera_sway = 0.0006f;
+    // Not 0.1: each step must stay below one tick of the timeline.
+    for (int i = 0; i < 200; ++i) level.advance(0.099999f);
+}
+
 void run_game_screen() {
     end_frame();
     begin_frame(true);
     set_current_screen(SCREEN_SCORES);
     set_focus_lost_handler(auto_pause_game);
-    if (skip_takeoff_intro) {
-        game_time = 20.0f;
-        camera_tilt = -0.066667f;
-        view_centre_x = camera_x = copilot_ship ? 0.0f : 0.134328f;
-        camera_sway_target = camera_sway = 0.0006f;
-        // Not 0.1: each step must stay below one tick of the timeline.
-        for (int i = 0; i < 200; ++i) level.advance(0.099999f);
-    }
+    if (skip_takeoff_intro) start_later_game();
     MSG message;
     while (!leave_game_loop) {
         while (PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE)) {

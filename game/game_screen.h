@@ -54,6 +54,9 @@ void unload_game_screen();
 // The window's focus-lost callback while a game runs: pauses at once, overlay fully shown.
 void auto_pause_game();
 void reset_game_state();
+// Every game after the first of a program run starts 20 s in: no take-off, the camera in its
+// flying pose and the level advanced by 200 steps.
+void start_later_game();
 
 // One frame of the game screen; only run_game_screen calls it.
 void step_game_frame();

@@ -60,4 +60,7 @@ Picture window_picture(IDirect3DDevice9* device);
 using PresentObserver = void (*)(IDirect3DDevice9* device, void* context);
 void set_present_observer(PresentObserver observer, void* context);
 
+// Direct3D resources (textures, surfaces, buffers, declarations, shaders) alive on any device.
+unsigned long long live_resource_count();
+
 }  // namespace d3d9

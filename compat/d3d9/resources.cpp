@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "compat/d3d9/d3d9_testing.h"
 #include "compat/d3d9/device.h"
 
 namespace d3d9 {
@@ -133,12 +134,20 @@ static void label(GLenum kind, GLuint id, const std::string& text) {
 }
 
 // ---- device children ------------------------------------------------------------------------
+namespace {
+unsigned long long live_children = 0;
+}
+
 DeviceChild::DeviceChild(Device* device) : device_(device) {
+    ++live_children;
     if (device_) device_->add_child(this);
 }
 DeviceChild::~DeviceChild() {
+    --live_children;
     if (device_) device_->remove_child(this);
 }
+
+unsigned long long live_resource_count() { return live_children; }
 
 template <class T>
 static HRESULT get_device(Device* device, IDirect3DDevice9** out) {

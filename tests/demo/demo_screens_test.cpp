@@ -53,10 +53,6 @@
 
 namespace {
 
-LRESULT window_procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-    return DefWindowProcA(hwnd, message, wparam, lparam);
-}
-
 class DemoScreens : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -69,17 +65,7 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(folder / "fases/Fase1/fc.dll"));
         std::filesystem::current_path(folder);
 
-        static WindowInfo window;
-        WNDCLASSA window_class{};
-        window_class.lpfnWndProc = window_procedure;
-        window_class.lpszClassName = "DemoScreensTest";
-        RegisterClassA(&window_class);
-        window.hwnd = CreateWindowExA(0, "DemoScreensTest", "demo screens test", WS_OVERLAPPED | WS_VISIBLE, 0, 0,
-                                      static_cast<int>(width), static_cast<int>(height), nullptr, nullptr, nullptr,
-                                      nullptr);
-        ASSERT_NE(window.hwnd, nullptr);
-        main_window.hwnd = window.hwnd;
-        ASSERT_TRUE(create_device(&window, width, height, true));
+        ASSERT_TRUE(demo::open_play_window(static_cast<int>(width), static_cast<int>(height)));
         dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
     }
     void TearDown() override {
