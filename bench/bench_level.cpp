@@ -6,12 +6,13 @@
 // playing) and the resident memory. A frame time that grows with play shows as a rising line,
 // and the counts say what accumulates.
 //
-//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/bench_level [minutes [width [fps]]]
+//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/bench_level [minutes [width [fps [idle]]]]
 //
 // Defaults: 7 minutes at 800x600, 30 frames a second of game time (a frame step of 1/30 s).
 // The wall times follow the machine's load; the CPU times and the counts do not. The sound
 // plays on the machine's device (OpenAL Soft's silent "null" one with ALSOFT_DRIVERS=null),
-// in real time: sounds end as they would in the game.
+// in real time: sounds end as they would in the game. With "idle" the pilot neither steers nor
+// fires: the ship stands where it took off.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     const int minutes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     const int width = argc > 2 ? std::max(160, std::atoi(argv[2])) : 800;
     if (argc > 3) frame_step = 1.0f / static_cast<f32>(std::max(10, std::atoi(argv[3])));
+    const bool idle = argc > 4 && std::string(argv[4]) == "idle";
     const int height = width * 3 / 4;
 
     const std::filesystem::path folder = std::filesystem::absolute("bench_level_game");
@@ -106,7 +108,10 @@ int main(int argc, char** argv) {
         if (skip_takeoff_intro) start_later_game();
         demo::bind_scripted_controls();
         demo::ScriptedPilot pilot;
+        pilot.steer = pilot.fire = !idle;
+        f32 played = 0.0f;
         while (!leave_game_loop && minute < minutes) {
+            played += frame_step;
             pilot.step(frame_step);
             const unsigned long long gl_before = d3d9::call_counts().gl_calls;
             const double cpu_before = process_cpu_ms();
@@ -121,6 +126,9 @@ int main(int argc, char** argv) {
                 current = Minute{};
             }
         }
+        if (leave_game_loop)
+            std::printf("  game %d ended after %.0f s by %s, score %.0f\n", game, played,
+                        hull_strength > 0.0f ? "the level's end" : "the ship's death", player_scores[0]);
         unload_game_screen();
         skip_takeoff_intro = 1;
     }
