@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         }
         ++game;
         if (skip_takeoff_intro) start_later_game();
-        demo::bind_scripted_controls();
+        const demo::ScriptedControls controls;
         demo::ScriptedPilot pilot;
         pilot.steer = pilot.fire = !idle;
         f32 played = 0.0f;

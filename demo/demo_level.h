@@ -94,9 +94,6 @@ struct DemoWriter {
     void sound(const std::string& folder, const std::string& name, const std::vector<i16>& samples);
 };
 
-// A player ship's three parts.
-std::vector<PartShape> ship_parts(const std::string& material);
-
 void write_shared_level_folder(DemoWriter& w);
 void write_level_folder(DemoWriter& w);
 

@@ -231,22 +231,4 @@ void DemoWriter::built_object(const std::string& path, const std::vector<BuiltPa
     file(path, content::write_object_file(recipe));
 }
 
-std::vector<PartShape> ship_parts(const std::string& material) {
-    // Hull, wings and the engine's glow (the part the takeoff and death fade).
-    std::vector<PartShape> parts(3, PartShape{material});
-    parts[0].scale[0] = 0.5f, parts[0].scale[1] = 0.3f, parts[0].scale[2] = 1.6f;
-    parts[1].scale[0] = 1.8f, parts[1].scale[1] = 0.08f, parts[1].scale[2] = 0.6f;
-    parts[1].position[2] = -0.3f;
-    parts[2].scale[0] = 0.3f, parts[2].scale[1] = 0.2f, parts[2].scale[2] = 0.2f;
-    parts[2].position[2] = -0.85f;
-    parts[2].collidable = 0;
-    // The game draws the ships at scale 0.08 at the height 3.5, where the flat collision units
-    // are 2.4 times the world's: the hull (part 0, the damage sensor) is hit over the ship's
-    // body and the inner wings; the wing tips take nothing.
-    parts[0].hit_half[0] = 0.5f * 0.9f * 0.08f * 2.4f;
-    parts[0].hit_half[1] = 0.5f * 1.4f * 0.08f * 2.4f;
-    parts[1].collidable = 0;
-    return parts;
-}
-
 }  // namespace demo

@@ -63,7 +63,7 @@ bool open_play_window(int width, int height) {
     return window.hwnd && create_device(&window, width, height, true);
 }
 
-void bind_scripted_controls() {
+ScriptedControls::ScriptedControls() : saved(pilot_profile.pilot_controls) {
     for (ControlSet* c : {&pilot_profile.pilot_controls, &player_controls[0]}) {
         c->x_kind = c->z_kind = 0;
         c->move_right = 512 + RIGHT;
@@ -76,6 +76,11 @@ void bind_scripted_controls() {
         c->extreme_gun = 512 + EXTREME;
         c->escape_right = c->escape_left = 0;
     }
+    for (u8& b : ship_input.joystick_buttons) b = 0;
+}
+
+ScriptedControls::~ScriptedControls() {
+    pilot_profile.pilot_controls = saved;
     for (u8& b : ship_input.joystick_buttons) b = 0;
 }
 

@@ -5,6 +5,7 @@
 // works every gun.
 #pragma once
 
+#include "platform/control_set.h"
 #include "platform/types.h"
 
 namespace demo {
@@ -13,9 +14,16 @@ namespace demo {
 // screen; false when either cannot be made (without a display: SDL_VIDEODRIVER=offscreen).
 bool open_play_window(int width, int height);
 
-// The pilot's controls (in the profile and in the game's copy) bound to the script's buttons;
-// after load_game_screen, which copies the profile's controls.
-void bind_scripted_controls();
+// The pilot's controls (in the profile and in the game's copy) bound to the script's buttons
+// for as long as the object lives, then the profile's own again; made after load_game_screen,
+// which copies the profile's controls.
+struct ScriptedControls {
+    ScriptedControls();
+    ~ScriptedControls();
+    ScriptedControls(const ScriptedControls&) = delete;
+    ScriptedControls& operator=(const ScriptedControls&) = delete;
+    ControlSet saved;
+};
 
 struct ScriptedPilot {
     bool steer = true;

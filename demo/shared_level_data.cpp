@@ -145,6 +145,10 @@ std::vector<PartShape> fighter_parts(const std::string& hull, const std::string&
     std::vector<PartShape> parts;
     parts.push_back(piece(0.34f, 0.28f, 1.5f, 0, 0, 0));
     parts[0].collidable = 1;
+    // Hit over the fuselage and the wing roots as the ship is seen: the flat collision units are
+    // 2.4 times the world's at the ships' height.
+    parts[0].hit_half[0] = 0.5f * 0.6f * kShipScale * 2.4f;
+    parts[0].hit_half[1] = 0.5f * 1.5f * kShipScale * 2.4f;
     parts.push_back(particles(exhaust));
     parts[1].position[2] = -0.8f * kShipScale;
     PartShape flame = glow("m_luz_motor", 0.45f);

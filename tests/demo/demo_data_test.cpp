@@ -85,9 +85,9 @@ TEST(DemoData, EverySceneFileOfEveryFolderPassesTheReaders) {
     const std::vector<std::string> level = scene_files({root / "fases/geral", root / "fases/Fase1"});
     std::ostringstream out;
     check_scene_files(level, out);
-    // The file's own instances (the sequences add theirs when the game reads the level), the
+    // The instances of the file and of the sequences its lists play, the
     // suspend points before and after the boss, the music change and the take-off.
-    for (const char* text : {"63 instance(s)", "2 suspend point(s)", "music \"fase1\" then \"chefe\"", "take-off"})
+    for (const char* text : {"141 instance(s)", "2 suspend point(s)", "music \"fase1\" then \"chefe\"", "take-off"})
         EXPECT_NE(out.str().find(text), std::string::npos) << text << "\n" << out.str();
     // The sequences that the level's lists name pass their reader.
     unsigned sequences = 0;

@@ -411,7 +411,7 @@ TEST_F(DemoScreens, TheLevelPlaysThroughToItsEnd) {
     ASSERT_NE(fc_module.module, nullptr);
     expect_textured_materials("game");
     ASSERT_TRUE(level.takeoff_flag);
-    demo::bind_scripted_controls();
+    const demo::ScriptedControls controls;
     demo::ScriptedPilot pilot;
     screen_frame_delta = longest_step;
 
@@ -495,7 +495,7 @@ TEST_F(DemoScreens, TheLevelPlaysThroughToItsEnd) {
 // knocks it back, and the frontal gun then destroys the target for the points of its two parts.
 TEST_F(DemoScreens, AGroundTargetFiresAtTheShipAndIsShotDownForItsPoints) {
     ASSERT_TRUE(load_game_screen()) << screen_load_failure();
-    demo::bind_scripted_controls();
+    const demo::ScriptedControls controls;
     demo::ScriptedPilot pilot;
     pilot.steer = pilot.fire = false;
     screen_frame_delta = longest_step;
@@ -591,7 +591,7 @@ protected:
 // where it flies: the laser bolt, the ion charge, the missiles and the extreme beam.
 TEST_F(DemoLevel, EachGunsShotIsDrawnAfterItsKey) {
     ASSERT_TRUE(load_game_screen()) << screen_load_failure();
-    game_time = 3.0f;  // past the fade-in
+    game_time = 21.0f;  // past the take-off and the fade-in
     play(0.5f);
     next_picture();  // nothing fired yet
     const struct {
@@ -638,7 +638,7 @@ TEST_F(DemoLevel, TheHudShowsItsDigitsAndThePhotoStandsUpright) {
     std::filesystem::remove("fases/geral/texturas/nobody.tga");
     ASSERT_TRUE(save_bytes("fases/geral/texturas/nobody.tga", content::write_tga(photo)));
     ASSERT_TRUE(load_game_screen()) << screen_load_failure();
-    game_time = 3.0f;
+    game_time = 21.0f;  // past the take-off and the fade-in
     ParticleSystem* hud = hud_panel->parts[0].particle_system;
     ASSERT_NE(hud, nullptr);
     // Away from the panel, so that it shows at full strength (it fades while a ship is over it).
