@@ -6,6 +6,7 @@
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "render/texture_registry.h"
+#include "render/vertex_formats.h"
 #include "scene/material.h"
 #include "scene/mesh.h"
 #include "scene/read_failure.h"
@@ -179,6 +180,23 @@ void print_mesh(std::ostream& out, const char* which, const Mesh& mesh) {
         << " (" << format_name(mesh.vertex_format) << ")\n";
 }
 
+// How high a part reaches, in its object's units: its vertices' y through its own scale and
+// position (a part whose top lies at 0 fights the sea, drawn at y 0, for the same pixels).
+void print_part_height(std::ostream& out, const SceneObject& object, const ObjectPart& part) {
+    const Mesh& mesh = object.mesh_a;
+    const u32 stride = get_vertex_stride(static_cast<VertexFormat>(mesh.vertex_format));
+    if (!mesh.vertices || stride == 0 || part.range_a[1] == 0) return;
+    f32 low = 0.0f, high = 0.0f;
+    for (u32 v = part.range_a[0]; v < part.range_a[0] + part.range_a[1] && v < mesh.vertex_count; ++v) {
+        f32 y;
+        std::memcpy(&y, mesh.vertices + static_cast<size_t>(v) * stride + 4, sizeof y);
+        y = y * part.transform.scale[1] + part.transform.position[1];
+        if (v == part.range_a[0] || y < low) low = y;
+        if (v == part.range_a[0] || y > high) high = y;
+    }
+    out << ", height " << low << ".." << high;
+}
+
 void print_object(std::ostream& out, const SceneObject& object, const std::string& path) {
     FileNames names = object_part_names(path);
     out << "object \"" << object.name.text << "\": " << object.part_count << " part(s)\n";
@@ -198,6 +216,7 @@ void print_object(std::ostream& out, const SceneObject& object, const std::strin
                 << ")";
         else if (entry && entry[32])
             out << ", particle system \"" << (entry + 32) << "\" (not loaded)";
+        print_part_height(out, object, part);
         out << "\n";
     }
 }

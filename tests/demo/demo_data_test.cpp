@@ -324,6 +324,28 @@ TEST(DemoData, TheLevelDrawsItsSeaAndAllowsShadows) {
     EXPECT_NE(out.str().find(", shadows (the sun's too)"), std::string::npos) << out.str();
 }
 
+// The ground's parts rise above the sea: the sea is drawn at y 0 after them, and a top that lies
+// at 0 fights it for the same pixels, in stripes that change with the view.
+TEST(DemoData, TheGroundRisesAboveTheSea) {
+    const fs::path level = demo_folder() / "fases/Fase1";
+    std::vector<std::string> files = scene_files({level / "materiais"});
+    files.push_back((level / "fase.qzo").string());
+    std::ostringstream out;
+    ASSERT_EQ(check_scene_files(files, out), 0) << out.str();
+    const std::string text = out.str();
+    unsigned parts = 0;
+    for (size_t at = text.find("  part "); at != std::string::npos; at = text.find("  part ", at + 1)) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        const size_t height = line.find(", height ");
+        ASSERT_NE(height, std::string::npos) << line;
+        const size_t dots = line.find("..", height);
+        ASSERT_NE(dots, std::string::npos) << line;
+        EXPECT_GT(std::stof(line.substr(dots + 2)), 0.005f) << line;
+        ++parts;
+    }
+    EXPECT_GT(parts, 0u);
+}
+
 TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {
     const fs::path folder = fs::path(KORVAN_TEST_OUTPUT) / "demo_data_tool";
     fs::remove_all(folder);
