@@ -113,7 +113,7 @@ inline SceneObject* foreign_object(World& w, Foreign kind, StackRecord& stack) {
 }
 
 // Calls the slot with the foreign object, then checks that the object and the records outside
-// the pools are as they were (the ship is the game's: a light may follow it, nothing else).
+// the pools are as they were (a light may follow the player ship; nothing else changes it).
 template <int Slot, Foreign Kind>
 bool call_with_foreign(World& w) {
     StackRecord stack;
@@ -131,7 +131,7 @@ bool call_with_foreign(World& w) {
     case 19: h.untrack_boss(o); break;
     case 37: h.set_dynamic_light_offset(o, &offset); break;
     }
-    const bool removed_stays_free = Kind != Foreign::removed || !o || o->state == OBJECT_FREE || Slot == 3;
+    const bool removed_stays_free = Kind != Foreign::removed || !o || o->state == OBJECT_FREE;
     return stack.unchanged() && ship.holds() && record.holds() && object.holds() && removed_stays_free;
 }
 
