@@ -29,11 +29,13 @@
 #include "game/scores_screen.h"
 #include "game/start_end_screens.h"
 #include "game/game_state.h"
+#include "game/pilot_photos.h"
 #include "game/pilot_profile.h"
 #include "platform/timer.h"
 #include "render/lights.h"
 #include "render/screenshots.h"
 #include "render/texture_registry.h"
+#include "render/texture_slots.h"
 #include "scene/host_services.h"
 #include "scene/instance_pools.h"
 #include "scene/material.h"
@@ -66,6 +68,16 @@ protected:
         std::filesystem::current_path(folder);
 
         ASSERT_TRUE(demo::open_play_window(static_cast<int>(width), static_cast<int>(height)));
+        // The program makes the default texture at its first image load, once per run: a device
+        // created after an earlier test's needs it made for itself, or the next texture loaded
+        // takes slot 0 and shows wherever the default texture is drawn.
+        create_default_texture();
+        // The pointer, the pilot and the photo table as a starting program has them, not as the
+        // test before left them (the game screen shows the profile's photo row by its title).
+        mouse_state = MouseState{};
+        pilot_profile.reset();
+        photo_count = 0;
+        std::memset(pilot_photos, 0, sizeof pilot_photos);
         dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
     }
     void TearDown() override {
@@ -132,20 +144,20 @@ TEST_F(DemoScreens, EveryScreenLoadsFromTheDemoSet) {
         EXPECT_TRUE(loaded) << screen.name << ": " << screen_load_failure();
         if (loaded && screen.frame) {
             for (int i = 0; i < 20; ++i) screen.frame();
-            take_screenshot();
+            const std::string picture = save_screen_picture();
             if (screen.id == SCREEN_MAIN_MENU) {
-                // The main menu is the second picture. Before the bar opens the buttons are folded
-                // into their hinges: the grey mounts of button 1 and of the sixth stand at the
-                // column's top and at the bottom right, over the blue background.
+                // Before the bar opens the buttons are folded into their hinges: the grey mounts of
+                // button 1 and of the sixth stand at the column's top and at the bottom right, over
+                // the blue background.
                 expect_textured_materials(screen.name);
                 const f32 half_w = 6.0f * std::tan(0.1884f) * 1.3333f, half_h = 6.0f * std::tan(0.1884f);
-                const Rgb first = picture_pixel("Screen0001.bmp", 0.5f - 0.5f * (1.03814f + 0.215f) / half_w,
+                const Rgb first = picture_pixel(picture.c_str(), 0.5f - 0.5f * (1.03814f + 0.215f) / half_w,
                                                 0.5f - 0.5f * 0.38764f / half_h);
                 EXPECT_LT(std::abs(first.b - first.r), 40) << first.r << " " << first.g << " " << first.b;
-                const Rgb sixth = picture_pixel("Screen0001.bmp", 0.5f + 0.5f * (1.03814f + 0.215f) / half_w,
+                const Rgb sixth = picture_pixel(picture.c_str(), 0.5f + 0.5f * (1.03814f + 0.215f) / half_w,
                                                 0.5f + 0.5f * 0.93592f / half_h);
                 EXPECT_LT(std::abs(sixth.b - sixth.r), 40) << sixth.r << " " << sixth.g << " " << sixth.b;
-                const Rgb middle = picture_pixel("Screen0001.bmp", 0.4f, 0.4f);  // clear of the pointer
+                const Rgb middle = picture_pixel(picture.c_str(), 0.4f, 0.4f);  // clear of the pointer
                 EXPECT_GT(middle.b, middle.r + 40) << middle.r << " " << middle.g << " " << middle.b;
             }
         }
