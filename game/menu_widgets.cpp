@@ -53,6 +53,11 @@ void lower_copy(const char* text, char* out) {
     out[i] = 0;
 }
 
+bool is_caret_key(u32 key) {
+    return key == kLeft || key == kNum4 || key == kRight || key == kNum6 || key == kEnd || key == kNum1 ||
+           key == kHome || key == kNum7;
+}
+
 void depth_always() { set_render_state_if_changed(D3DRS_ZFUNC, D3DCMP_ALWAYS); }
 void depth_less_equal() { set_render_state_if_changed(D3DRS_ZFUNC, D3DCMP_LESSEQUAL); }
 
@@ -122,6 +127,27 @@ void TextField::init(i32 max, f32 a, f32 b, f32 c, f32 d, f32 width) {
     visible_width = width;
     editing = 1;
     on_focus_change = nullptr;
+    offered_text = nullptr;
+}
+
+void TextField::offer(const char* text_to_offer) {
+    const i32 limit = max_length < 0 ? 0 : max_length > 255 ? 255 : max_length;
+    const size_t n = strnlen(text_to_offer, static_cast<size_t>(limit));
+    std::memcpy(text, text_to_offer, n);
+    text[n] = 0;
+    caret = static_cast<i32>(n);
+    scroll_to_caret();
+    offered_text = text_to_offer;
+}
+
+bool TextField::is_offered() const {
+    return offered_text && std::strncmp(text, offered_text, sizeof text) == 0;
+}
+
+void TextField::clear_offer() {
+    text[0] = 0;
+    caret = first_visible = visible_count = 0;
+    offered_text = nullptr;
 }
 
 i32 TextField::length() const { return static_cast<i32>(strnlen(text, sizeof text - 1)); }
@@ -201,6 +227,19 @@ i32 TextField::handle_key() {
         if (on_focus_change) on_focus_change();
         return 10;
     }
+    const bool erases = key == kBackspace || key == kDelete || key == kNumDel;
+    const bool edits = ch >= 32 || erases || is_caret_key(key);
+    if (edits && is_offered()) {
+        if (ch < 32 && erases) {
+            key = 0;
+            clear_offer();
+            scroll_to_caret();
+            return 5;
+        }
+        if (ch >= 32) clear_offer();  // the typed character below replaces the offer
+    }
+    // From the first edit on the text is the player's, even where it spells the offer again.
+    if (edits) offered_text = nullptr;
     if (ch >= 32) {
         if (upper_case && ((ch >= 'a' && ch <= 'z') || (ch >= 224 && ch <= 252))) ch -= 32;
         const bool inserted = insert_char(static_cast<u8>(ch), caret);
@@ -268,6 +307,7 @@ void TextField::take_click() {
     const f32 px = panel_x(mouse_state.click_x), py = panel_y(mouse_state.click_y);
     if (!(px > -0.09345f && px < 0.86418f && py > 0.72717f && py < 0.89301f)) return;
     editing = 1;
+    offered_text = nullptr;  // the player places the caret in the offered name to edit it
     mouse_state.clicked = 0;
     if (on_focus_change) on_focus_change();
     const f32 t = (px + 0.09345f) * 0.86956525f;

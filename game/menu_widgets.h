@@ -40,6 +40,11 @@ struct TextField {
     ID3DXFont* font = nullptr;  // not owned; set by the screen that draws the field
     u32 editing = 0;
     FocusChangeFn on_focus_change = nullptr;
+    // Not stored: a name the program offers (a text that outlives the field), in force while the
+    // field still holds it and the player has not touched it. The first typed character replaces
+    // it and Backspace or Delete clears it; a key that moves the caret, or a click that places
+    // it, makes it the player's text to edit.
+    const char* offered_text = nullptr;
 
     void init(i32 max_length, f32 a, f32 b, f32 c, f32 d, f32 visible_width);
     // Width units: pixel width x 2.8993068 / viewport width. count 0 measures to the end.
@@ -47,6 +52,9 @@ struct TextField {
     void scroll_to_caret();
     // Takes at most one key or character from the window; 1 and 5 mean the text changed.
     i32 handle_key();
+    // Sets the text and offers it, with the caret after it.
+    void offer(const char* text);
+    bool is_offered() const;
     bool insert_char(u8 c, i32 position);
     bool delete_char(i32 position);
     // The pilot panel's layout, with the panel's fade level 0..1.
@@ -56,6 +64,7 @@ struct TextField {
 
 private:
     i32 length() const;
+    void clear_offer();
     void draw_caret(f32 position_factor, f32 width_factor, f32 offset, f32 y0, f32 y1, u32 colour);
     void take_click();
 };

@@ -100,9 +100,8 @@ bool init_pilot_panel() {
     CreateDirectoryA(".\\Pilotos", nullptr);
     pilot_name_field.init(20, 0.035f, 0.78f, 0.0f, 0.04f, 0.75f);
     pilot_name_field.on_focus_change = field_focus_changed;
-    copy_text_bounded(pilot_name_field.text, "Unknown", sizeof pilot_name_field.text);
-    // The caret waits after the offered name, where typing goes on and Backspace erases it.
-    pilot_name_field.caret = static_cast<i32>(std::strlen(pilot_name_field.text));
+    // The caret waits after the offered name; what the player types replaces it.
+    pilot_name_field.offer("Unknown");
     pilot_list.init();
     pilot_list.fill_with_pilot_files();
     pilot_list.sort_items();
@@ -149,9 +148,10 @@ void select_typed_pilot() {
 void select_listed_pilot(i32 index) {
     if (index < 0 || index >= pilot_list.count) return;
     copy_text_bounded(pilot_name_field.text, pilot_list.items[index], sizeof pilot_name_field.text);
-    // The caret stays inside the new text.
-    const i32 length = static_cast<i32>(std::strlen(pilot_name_field.text));
-    if (pilot_name_field.caret > length) pilot_name_field.caret = length;
+    // The listed name is the player's to edit, with the caret after it.
+    pilot_name_field.offered_text = nullptr;
+    pilot_name_field.caret = static_cast<i32>(std::strlen(pilot_name_field.text));
+    pilot_name_field.scroll_to_caret();
     pilot_list.show_selection = 1;
     new_enabled = false;
     delete_enabled = ok_enabled = true;
@@ -173,7 +173,9 @@ void create_pilot() {
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     copy_text_bounded(fresh.pilot_name.text, name, sizeof fresh.pilot_name.text);
-    try {
+    // The cockpit edits the name from where the caret stands: after it, as the player left it.
+    fresh.pilot_name.caret = static_cast<i32>(std::strlen(name));
+        try {
         fresh.save();
     } catch (const char* message) {
         append_log_line(message);
@@ -191,6 +193,7 @@ void delete_pilot() {
     new_enabled = delete_enabled = ok_enabled = false;
     pilot_name_field.text[0] = 0;
     pilot_name_field.caret = 0;
+    pilot_name_field.offered_text = nullptr;
     pilot_list.select(-1);
     pilot_list.show_selection = 0;
     pilot_list.active = 0;

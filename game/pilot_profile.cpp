@@ -27,6 +27,8 @@ constexpr const char* kInvalidFile = "Arquivo de jogo invalido.";
 
 constexpr u32 kNoGun = 8;
 constexpr i32 kMaxNameLength = 20;
+// The crew name a fresh profile offers until the player types one.
+constexpr const char* kOfferedName = "UNKNOWN";
 constexpr u32 kPilotNameOffset = 68;
 constexpr u32 kCopilotNameOffset = 380;
 constexpr u32 kPilotControlsOffset = 756;
@@ -59,6 +61,8 @@ void decode_text_field(const u8* at, TextField* field) {
     field->upper_case = get_u32(at + 280);
     for (int i = 0; i < 4; ++i) field->init_values[i] = get_f32(at + 284 + 4 * i);
     field->editing = get_u32(at + 304);
+    // Files do not say whether a name was typed: one that is still the offered name is offered again.
+    field->offered_text = kOfferedName;
 }
 
 // The 29 words of a control set, in their stored order.
@@ -256,7 +260,8 @@ void PilotProfile::reset() {
     owned_guns[GUN_SPECIAL][1] = 1;
     editing_pilot = 1;
     pilot_name.init(kMaxNameLength, -0.95414f, 0.47492f, 0.003f, 0.015f, 0.6f);
-    copy_text(pilot_name.text, "UNKNOWN");
+    copy_text(pilot_name.text, kOfferedName);
+    pilot_name.offered_text = kOfferedName;
     pilot_name.upper_case = 1;
     copilot_name = pilot_name;
     capture_blink = 1.0f;

@@ -113,7 +113,7 @@ private:
 // are written as 0.
 void encode_pilot_record(const PilotProfile& profile, u8* record);
 // Fills the stored fields of profile from a record (before inversion); the name fields keep
-// their font and callback.
+// their font and callback, and a name that is still the one a fresh profile offers is offered.
 void decode_pilot_record(const u8* record, PilotProfile* profile);
 // The rules a loaded profile must meet before it replaces the one in memory: name texts
 // terminated within max_length (at most 20), caret and scroll positions inside the text, and

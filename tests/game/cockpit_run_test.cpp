@@ -225,12 +225,12 @@ TEST_F(CockpitRunTest, KeysOfABindingCaptureDoNotRenameTheCrew) {
     }
     EXPECT_STREQ(pilot_profile.pilot_name.text, "UNKNOWN");
 
-    // Without a capture the name takes what is typed.
+    // Without a capture the name takes what is typed: the first letter replaces the offered name.
     input_test::push_key(SDL_SCANCODE_J, false);
     type(SDL_SCANCODE_K, "k");
     pump_screen_messages(&leave);
     step_cockpit_frame();
-    EXPECT_STREQ(pilot_profile.pilot_name.text, "KUNKNOWN");  // at the caret, still at the start
+    EXPECT_STREQ(pilot_profile.pilot_name.text, "K");
     input_test::push_key(SDL_SCANCODE_K, false);
     pump_screen_messages(&leave);
     unload_cockpit_screen();

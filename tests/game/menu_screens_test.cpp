@@ -311,9 +311,10 @@ TEST_F(MenuScreensTest, MainMenuLoadsAndItsBarOpensButtonByButton) {
     EXPECT_TRUE(registries_empty());
 }
 
-// The pilot panel's name field draws with the menu's font and takes typing where its caret
-// stands, after the offered name; while the panel is out of view nothing typed reaches it.
-TEST_F(MenuScreensTest, PilotNameFieldTypesAtItsCaretWithTheMenuFont) {
+// The pilot panel's name field draws with the menu's font and offers "Unknown" with its caret
+// after it: the first character typed replaces it; while the panel is out of view nothing typed
+// reaches it.
+TEST_F(MenuScreensTest, PilotNameFieldTakesTheTypedNameInPlaceOfItsOfferWithTheMenuFont) {
     write_main_menu("Menus/Principal");
     ASSERT_TRUE(load_main_menu_screen()) << screen_load_failure();
     ASSERT_NE(main_menu_large_font, nullptr);
@@ -332,11 +333,12 @@ TEST_F(MenuScreensTest, PilotNameFieldTypesAtItsCaretWithTheMenuFont) {
     ASSERT_GE(pilot_panel_fade, 1.0f);
     main_window.last_char = 'X';
     update_pilot_panel(0.016f);
-    EXPECT_STREQ(pilot_name_field.text, "UnknownX");
-    EXPECT_EQ(pilot_name_field.caret, 8);
+    EXPECT_STREQ(pilot_name_field.text, "X");
+    EXPECT_EQ(pilot_name_field.caret, 1);
+    EXPECT_TRUE(new_enabled);
 
     // Erased, the field holds a whole name of 20 characters and keeps the caret in view.
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 2; ++i) {
         main_window.last_key_index = 1;  // Backspace
         update_pilot_panel(0.016f);
     }

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "game/main_menu.h"
 #include "game/menu_widgets.h"
@@ -93,6 +94,101 @@ TEST(TextField, EditingKeysAndCharacters) {
         if (c.ch) EXPECT_EQ(main_window.last_char, 0u);
     }
     main_window.last_key_index = 0;
+}
+
+// A field that offers a name: what the player types first replaces it; once they have moved
+// the caret into it, it edits as any text does.
+TEST(TextField, AnOfferedNameGivesWayToTheFirstTypedCharacter) {
+    struct Input {
+        u32 key;  // key-table index, 0 for none
+        u32 ch;   // character, 0 for none
+    };
+    const Input left{23, 0}, home{21, 0}, end{19, 0}, backspace{1, 0}, del{33, 0}, num_del{32, 0}, tab{2, 0},
+        enter{4, 0};
+    auto typed = [](const char* text) {
+        std::vector<Input> inputs;
+        for (const char* c = text; *c; ++c) inputs.push_back({0, static_cast<u8>(*c)});
+        return inputs;
+    };
+    auto then = [](std::vector<Input> a, const std::vector<Input>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Input> inputs;
+        const char* text;
+        i32 caret;
+        bool still_offered;
+    };
+    const Case cases[] = {
+        {"typed over the offer", typed("Joe"), "Joe", 3, false},
+        {"Backspace on the offer", {backspace}, "", 0, false},
+        {"Delete on the offer", {del}, "", 0, false},
+        {"Num_Del on the offer", {num_del}, "", 0, false},
+        {"Backspace, then typed", then({backspace}, typed("Al")), "Al", 2, false},
+        {"caret moved left, then typed", then({left}, typed("X")), "UnknowXn", 7, false},
+        {"caret to the start, then typed", then({home}, typed("X")), "XUnknown", 1, false},
+        {"End, where the caret stands, then typed", then({end}, typed("X")), "UnknownX", 8, false},
+        {"caret moved, then Backspace", {left, backspace}, "Unknon", 5, false},
+        {"Tab and Enter leave the offer", then({tab, enter}, typed("B")), "B", 1, false},
+        {"twenty characters over the offer", typed("ABCDEFGHIJKLMNOPQRSTU"), "ABCDEFGHIJKLMNOPQRST", 20, false},
+        {"untouched", {}, "Unknown", 7, true},
+    };
+    for (const Case& c : cases) {
+        TextField field;
+        field.init(20, 0.0f, 0.0f, 0.0f, 0.0f, 100.0f);
+        field.offer("Unknown");
+        for (const Input& in : c.inputs) {
+            field.editing = 1;  // after a Tab the list would hand the keys back
+            main_window.last_key_index = in.key;
+            main_window.last_char = in.ch;
+            field.handle_key();
+        }
+        EXPECT_STREQ(field.text, c.text) << c.what;
+        EXPECT_EQ(field.caret, c.caret) << c.what;
+        EXPECT_EQ(field.is_offered(), c.still_offered) << c.what;
+    }
+    main_window.last_key_index = main_window.last_char = 0;
+
+    // The offer's reports: typing over it inserts (1), erasing it deletes (5), as the owners save.
+    TextField field;
+    field.init(20, 0.0f, 0.0f, 0.0f, 0.0f, 100.0f);
+    field.offer("UNKNOWN");
+    field.upper_case = 1;
+    main_window.last_char = 'j';
+    EXPECT_EQ(field.handle_key(), 1);
+    EXPECT_STREQ(field.text, "J");
+    field.offer("UNKNOWN");
+    main_window.last_key_index = 1;
+    EXPECT_EQ(field.handle_key(), 5);
+    EXPECT_EQ(main_window.last_key_index, 0u);
+    // Edited back to the very letters of the offer, the text stays the player's.
+    for (const char* c = "UNKNOWN"; *c; ++c) {
+        main_window.last_char = static_cast<u8>(*c);
+        field.handle_key();
+    }
+    EXPECT_FALSE(field.is_offered());
+    main_window.last_char = 'S';
+    field.handle_key();
+    EXPECT_STREQ(field.text, "UNKNOWNS");
+    // A click that places the caret in the offer makes it the player's text: typing goes in there.
+    field.offer("UNKNOWN");
+    mouse_state.clicked = 1;
+    mouse_state.click_x = (0.5f + 0.02693f) / 1.15f;  // inside the field, panel coordinates (0.5, 0.8)
+    mouse_state.click_y = (0.8f - 0.03491f) / 1.15f;
+    field.draw();
+    EXPECT_EQ(mouse_state.clicked, 0);
+    EXPECT_FALSE(field.is_offered());
+    const i32 placed = field.caret;
+    main_window.last_char = 'X';
+    EXPECT_EQ(field.handle_key(), 1);
+    EXPECT_EQ(std::string(field.text), std::string("UNKNOWN").insert(static_cast<size_t>(placed), "X"));
+    // Set by its owner, a text that is not the offer is no offer.
+    field.offer("UNKNOWN");
+    std::strcpy(field.text, "ACE");
+    EXPECT_FALSE(field.is_offered());
+    main_window.last_key_index = main_window.last_char = 0;
 }
 
 int focus_calls = 0;

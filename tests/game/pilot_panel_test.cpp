@@ -9,6 +9,7 @@
 #include "game/pilot_panel.h"
 #include "game/pilot_profile.h"
 #include "game/score_table.h"
+#include "platform/main_window.h"
 #include "tests/game/game_test_objects.h"
 
 ScoreTable score_tables[2];
@@ -139,6 +140,42 @@ TEST_F(PilotPanelTest, SelectingDeletingAndChoosingAListedPilot) {
     delete_pilot();
     EXPECT_STREQ(pilot_name_field.text, "Ghost");
     EXPECT_EQ(pilot_list.count, 2);
+}
+
+// What the player types over the offered name is the pilot's whole name; a listed name picked
+// instead is theirs to edit, with the caret after it.
+TEST_F(PilotPanelTest, TypedNamesReplaceTheOfferAndAListedNameEditsAtItsEnd) {
+    auto key_in = [](u32 key, u32 ch) {
+        main_window.last_key_index = key;
+        main_window.last_char = ch;
+        const i32 result = pilot_name_field.handle_key();
+        if (result == 1 || result == 5) select_typed_pilot();
+    };
+    pilot_name_field.offer("Unknown");
+    for (const char* c = "Tester"; *c; ++c) key_in(0, static_cast<u8>(*c));
+    EXPECT_STREQ(pilot_name_field.text, "Tester");
+    create_pilot();
+    EXPECT_TRUE(fs::exists("pilotos/Tester.pil"));
+    EXPECT_EQ(pilot_list.count, 1);
+
+    pilot_name_field.offer("Unknown");
+    key_in(1, 0);  // Backspace clears the offer: no name, nothing to create
+    EXPECT_STREQ(pilot_name_field.text, "");
+    EXPECT_FALSE(new_enabled);
+
+    type("Zed");
+    create_pilot();
+    pilot_name_field.offer("Unknown");
+    i32 zed = 0;
+    while (zed < pilot_list.count && listed(zed) != "Zed") ++zed;
+    ASSERT_LT(zed, pilot_list.count);
+    select_listed_pilot(zed);
+    EXPECT_FALSE(pilot_name_field.is_offered());
+    EXPECT_EQ(pilot_name_field.caret, 3);
+    key_in(0, 'x');
+    EXPECT_STREQ(pilot_name_field.text, "Zedx");
+    EXPECT_TRUE(new_enabled);
+    main_window.last_key_index = main_window.last_char = 0;
 }
 
 // The list marks the pilot whose name is typed even while the name field has the keys, and

@@ -166,6 +166,42 @@ TEST_F(PilotProfileTest, SavedProfileLoadsBackWholeAndKeepsTheFieldsFonts) {
     EXPECT_STREQ(pilot_file_path, path.c_str());
 }
 
+// The crew name a fresh profile offers gives way to the first letter typed. Whether a name is
+// offered is no part of the file: a loaded name is offered again while it is still "UNKNOWN".
+TEST_F(PilotProfileTest, TheOfferedCrewNameGivesWayAndIsNoPartOfTheFile) {
+    PilotProfile profile;
+    EXPECT_TRUE(profile.pilot_name.is_offered());
+    EXPECT_TRUE(profile.copilot_name.is_offered());
+    profile.save();
+    const std::vector<u8> offered = read_bytes(path);
+    profile.pilot_name.offered_text = profile.copilot_name.offered_text = nullptr;
+    profile.save();
+    EXPECT_EQ(read_bytes(path), offered);
+
+    profile.reset();
+    main_window.last_char = 'j';
+    EXPECT_EQ(profile.edit_current_name(), 1);  // saved
+    EXPECT_STREQ(profile.pilot_name.text, "J");
+    EXPECT_STREQ(profile.copilot_name.text, "UNKNOWN");
+
+    PilotProfile loaded;
+    loaded.pilot_name.offered_text = loaded.copilot_name.offered_text = nullptr;
+    ASSERT_TRUE(loaded.load(path.c_str()));
+    EXPECT_STREQ(loaded.pilot_name.text, "J");
+    EXPECT_FALSE(loaded.pilot_name.is_offered());
+    EXPECT_TRUE(loaded.copilot_name.is_offered());
+    loaded.set_copilot(true);
+    loaded.set_editing_pilot(false);
+    main_window.last_char = 'b';
+    EXPECT_EQ(loaded.edit_current_name(), 1);
+    EXPECT_STREQ(loaded.copilot_name.text, "B");
+    main_window.last_char = 'o';
+    loaded.set_editing_pilot(true);
+    EXPECT_EQ(loaded.edit_current_name(), 1);
+    EXPECT_STREQ(loaded.pilot_name.text, "JO");  // the player's own name edits at its caret
+    main_window.last_char = 0;
+}
+
 TEST_F(PilotProfileTest, LoadClearsTheRunTimeWordsAndOwnsShipOne) {
     PilotProfile saved;
     saved.reserved_744 = 5;
