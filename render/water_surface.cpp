@@ -456,8 +456,8 @@ void WaterSurface::update(f32 dt) {
     anim_clock += dt;
     if (anim_clock < WATER_STEP) return;
     u32 steps = 0;
-    // A long stall only loses time: beyond six steps nothing is run (and subtracting one step at
-    // a time from a huge clock would never end).
+    // A long stall only loses time: beyond the most steps an update runs nothing is run (and
+    // subtracting one step at a time from a huge clock would never end).
     if (anim_clock >= WATER_STEP * 64.0f) {
         anim_clock = std::fmod(anim_clock, WATER_STEP);
         steps = WATER_SIMULATION_STEPS_MAX;

@@ -12,7 +12,12 @@ constexpr u32 WATER_FRAME_COUNT = 64;
 constexpr u32 WATER_DROP_LIMIT = 100;  // per list
 constexpr u32 WATER_GRID_INDEX_COUNT = 821;
 constexpr u32 WATER_GRID_VERTEX_COUNT = 441;
-constexpr u32 WATER_SIMULATION_STEPS_MAX = 6;
+// Steps run by one update; the time beyond them is dropped. Two keep the full 60 steps a second
+// down to 30 frames a second. More would let a slow frame buy steps that cost more than their
+// time on a slow renderer (a step is render-target passes over the simulation's texture), so
+// that each frame came out slower than the one before until the game stood at a few frames a
+// second.
+constexpr u32 WATER_SIMULATION_STEPS_MAX = 2;
 constexpr f32 WATER_STEP = 0.016666669f;  // a hair above 1/60 s
 
 // XYZ | DIFFUSE | TEX1: (x, y) in the simulation's clip space (-1..1 covers the texture, y up).

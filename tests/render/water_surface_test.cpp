@@ -270,7 +270,8 @@ TEST_F(WaterTest, FrameTimeBecomesSteps) {
         for (int k = 0; k < frames; ++k) water_surface.update(dt);
         EXPECT_NEAR(water_surface.anim_clock, 6.0f, 0.01f);
     }
-    // Quality 3-4: the remainder below one step is kept, steps beyond six are lost.
+    // Quality 3-4: the remainder below one step is kept, steps beyond the most an update runs are
+    // lost.
     struct Case {
         f32 dt, kept;
     };
@@ -285,6 +286,32 @@ TEST_F(WaterTest, FrameTimeBecomesSteps) {
         else
             EXPECT_LT(water_surface.anim_clock, WATER_STEP);
     }
+}
+
+// A slow frame pays for two steps at most: the ripples after 0.1 s in one update are those of
+// two steps, not of the six the time would buy. Each step costs render-target passes; when a
+// step costs more than its sixtieth of a second, paying for every step of a slow frame made the
+// next frame slower still, until the game stood at a few frames a second.
+TEST_F(WaterTest, ASlowFrameRunsTwoStepsAtMost) {
+    auto ripples = [this](const std::vector<f32>& updates) {
+        EXPECT_TRUE(make(4));
+        water_surface.drop_strength = 0.0f;  // rain of strength 0 changes nothing
+        water_surface.anim_clock = 0.0f;
+        water_surface.add_drop(0.0f, 0.0f, 0.25f, 1.0f);
+        for (f32 dt : updates) water_surface.update(dt);
+        return read_field(water_surface.height_maps[0]);
+    };
+    Field slow = ripples({0.1f});
+    Field two = ripples({WATER_STEP, WATER_STEP});
+    Field three = ripples({WATER_STEP, WATER_STEP, WATER_STEP});
+    int off_two = 0, off_three = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            off_two += slow.at(x, y).b != two.at(x, y).b || slow.at(x, y).g != two.at(x, y).g;
+            off_three += slow.at(x, y).b != three.at(x, y).b || slow.at(x, y).g != three.at(x, y).g;
+        }
+    EXPECT_EQ(off_two, 0);
+    EXPECT_GT(off_three, 0);
 }
 
 TEST_F(WaterTest, DeltasThatAreNoTimeChangeNothingAndHugeOnesWrap) {
