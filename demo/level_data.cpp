@@ -53,6 +53,14 @@ PartShape scenery(const std::string& material, f32 sx, f32 sy, f32 sz) {
     return p;
 }
 
+// The piece turned about y and moved, both baked into its mesh: the part stays at its object's
+// centre (so its hit area does too) and turns with it about that centre.
+PartShape turned(PartShape p, f32 turn, f32 x, f32 y, f32 z) {
+    p.turn = turn;
+    p.offset[0] = x, p.offset[1] = y, p.offset[2] = z;
+    return p;
+}
+
 // What the level's instances and sequences name: each object with the behaviour of fc.dll that
 // drives it.
 struct Kind {
@@ -194,28 +202,47 @@ void write_objects(DemoWriter& w, const std::string& f) {
     w.object(f + "/fase.qzo", islands, true);
 
     // Ground pieces: ground units, seen 2.4 times smaller than the ships' world.
-    w.object(f + "/Objetos/fc_rocha.QZO", {scenery("m_rocha", 0.14f, 0.07f, 0.12f)}, true);
-    std::vector<PartShape> tower = {box("m_torre", 0.16f, 0.05f, 0.16f), box("m_canhao", 0.06f, 0.05f, 0.13f)};
-    tower[1].position[1] = 0.05f;
+    w.object(f + "/Objetos/fc_rocha.QZO",
+             {scenery("m_rocha", 0.13f, 0.06f, 0.1f), turned(scenery("m_rocha", 0.09f, 0.08f, 0.08f), 0.7f, 0.03f, 0.01f, 0.02f)},
+             true);
+    // A gun turret on an eight-sided base; the turret and its barrel (parts 1 and 2) turn together
+    // about the base's centre, where the barrel's offset is baked in.
+    std::vector<PartShape> tower = {box("m_torre", 0.15f, 0.04f, 0.15f),
+                                    turned(box("m_canhao", 0.07f, 0.04f, 0.07f), 0.0f, 0.0f, 0.04f, 0.0f),
+                                    turned(scenery("m_cano", 0.018f, 0.018f, 0.09f), 0.0f, 0.0f, 0.045f, 0.06f),
+                                    turned(scenery("m_torre", 0.15f, 0.035f, 0.15f), 0.785398f, 0.0f, 0.0f, 0.0f)};
     tower[0].hit_points = 80.0f, tower[0].points = 100.0f;
     tower[1].hit_points = 80.0f, tower[1].points = 200.0f;
     w.object(f + "/Objetos/fc_torre.QZO", tower, true);
 
-    // Air pieces, built nose toward +z (fc.dll turns them toward the players).
-    std::vector<PartShape> fighter = {air_box("m_caca", 0.035f, 0.02f, 0.09f), air_box("m_caca", 0.11f, 0.008f, 0.035f)};
-    fighter[0].hit_half[0] = 0.5f * 0.07f * kAirScale;  // the body's area takes in the inner wings
-    fighter[1].position[2] = -0.01f;
+    // Air pieces, built nose toward +z (fc.dll turns them toward the players). A fighter: its
+    // fuselage (part 0) and its swept wings (part 1 hit for both; part 2 the other wing), a tail
+    // and a canopy.
+    std::vector<PartShape> fighter = {
+        air_box("m_caca", 0.026f, 0.02f, 0.1f),
+        turned(air_box("m_caca", 0.055f, 0.006f, 0.032f), -0.45f, -0.03f, -0.002f, -0.008f),
+        turned(scenery("m_caca", 0.055f, 0.006f, 0.032f), 0.45f, 0.03f, -0.002f, -0.008f),
+        turned(scenery("m_caca_escuro", 0.04f, 0.004f, 0.016f), 0.0f, 0.0f, 0.004f, -0.045f),
+        turned(scenery("m_caca_escuro", 0.012f, 0.012f, 0.022f), 0.0f, 0.0f, 0.011f, 0.02f)};
+    fighter[0].hit_half[0] = 0.5f * 0.06f * kAirScale;  // the body's area takes in the wing roots
+    fighter[1].hit_half[0] = 0.5f * 0.12f * kAirScale;  // both wings, about the fighter's centre
+    fighter[1].hit_half[1] = 0.5f * 0.04f * kAirScale;
     fighter[0].hit_points = 60.0f, fighter[0].points = 150.0f;
     fighter[1].hit_points = 60.0f, fighter[1].points = 100.0f;
     w.object(f + "/Objetos/fc_caca.QZO", fighter, true);
 
-    // The boss: the two gun pods first, so that a shot over a pod hits the pod.
+    // The boss: the two gun pods first, so that a shot over a pod hits the pod; then the hull, its
+    // swept wings (part 3 hit for both, part 4 the other wing) and its tail.
     std::vector<PartShape> boss = {air_box("m_chefe_canhao", 0.06f, 0.05f, 0.09f),
                                    air_box("m_chefe_canhao", 0.06f, 0.05f, 0.09f),
-                                   air_box("m_chefe", 0.16f, 0.06f, 0.2f), air_box("m_chefe", 0.46f, 0.02f, 0.09f)};
+                                   air_box("m_chefe", 0.15f, 0.06f, 0.22f),
+                                   turned(air_box("m_chefe", 0.2f, 0.02f, 0.1f), -0.3f, -0.11f, -0.01f, -0.03f),
+                                   turned(scenery("m_chefe", 0.2f, 0.02f, 0.1f), 0.3f, 0.11f, -0.01f, -0.03f),
+                                   turned(scenery("m_chefe_canhao", 0.12f, 0.01f, 0.04f), 0.0f, 0.0f, 0.02f, -0.11f)};
     boss[0].position[0] = -0.17f, boss[1].position[0] = 0.17f;
-    boss[0].position[2] = boss[1].position[2] = 0.01f;
-    boss[3].position[2] = -0.02f;
+    boss[0].position[2] = boss[1].position[2] = 0.0f;
+    boss[3].hit_half[0] = 0.5f * 0.44f * kAirScale;
+    boss[3].hit_half[1] = 0.5f * 0.1f * kAirScale;
     for (int i : {0, 1}) boss[i].hit_points = 900.0f, boss[i].points = 1500.0f;
     boss[2].hit_points = 4000.0f, boss[2].points = 5000.0f;
     boss[3].hit_points = 2000.0f, boss[3].points = 2000.0f;
@@ -255,6 +282,8 @@ void write_level_folder(DemoWriter& w) {
     w.textured(f, "torre", hull_image(64, 0xFF6D6E58u));
     w.textured(f, "canhao", hull_image(64, 0xFFB0A040u));
     w.textured(f, "caca", hull_image(64, 0xFFC62828u));
+    w.textured(f, "caca_escuro", hull_image(64, 0xFF5A1010u));
+    w.textured(f, "cano", hull_image(32, 0xFF303030u));
     w.textured(f, "chefe", hull_image(128, 0xFF6A1B9Au));
     w.textured(f, "chefe_canhao", hull_image(64, 0xFFE0A030u));
     w.textured(f, "saida", hull_image(64, 0xFF505860u));
@@ -347,9 +376,9 @@ void add_level_names(std::vector<NamedResource>& names) {
         {"fases/Fase1", "texturas", "Mar63", 0},
         // What the level's instances and sequences name, and what fc.dll binds and plays.
         {"fases/Fase1", "Objetos", "fc_rocha", 1},
-        {"fases/Fase1", "Objetos", "fc_torre", 2},
-        {"fases/Fase1", "Objetos", "fc_caca", 2},
-        {"fases/Fase1", "Objetos", "fc_chefe", 4},
+        {"fases/Fase1", "Objetos", "fc_torre", 3},
+        {"fases/Fase1", "Objetos", "fc_caca", 3},
+        {"fases/Fase1", "Objetos", "fc_chefe", 5},
         {"fases/Fase1", "Objetos", "fc_fim", 1},
         {"fases/Fase1", "Objetos", "fc_tiro", 1},
         {"fases/Fase1", "Objetos", "fc_explosao", 1},

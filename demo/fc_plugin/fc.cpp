@@ -234,7 +234,10 @@ PLUGIN_EXPORT void fc_alvo_evento(SceneObject* self, int code) {
     } else if (code >= EVENT_PART_DESTROYED_BASE && code < EVENT_PART_DESTROYED_BASE + 2) {
         const int part = code - EVENT_PART_DESTROYED_BASE;
         explode_at(part_position(self, static_cast<unsigned>(part)), 0.12f, 0.6f);
-        if (part == 1) hide_part(self, 1);  // the turret is blown off its base
+        if (part == 1) {  // the turret is blown off its base, with its barrel
+            hide_part(self, 1);
+            hide_part(self, 2);
+        }
     } else if (code == EVENT_KILLED) {
         explode(self, 0.3f, 1.2f);
         if (host.add_water_drop_at) host.add_water_drop_at(x_of(self), z_of(self), 0.15f, 0.6f);
@@ -245,8 +248,11 @@ PLUGIN_EXPORT void fc_alvo_evento(SceneObject* self, int code) {
 PLUGIN_EXPORT void fc_alvo_execute(SceneObject* self, float dt) {
     z_of(self) -= info.scroll_step;
     value(self, TARGET_AGE) += dt;
-    const bool turret_left = self->part_count > 1 && self->parts && self->parts[1].collidable;
-    if (turret_left) aim_part(self, 1);
+    const bool turret_left = self->part_count > 2 && self->parts && self->parts[1].collidable;
+    if (turret_left) {  // the turret and its barrel
+        aim_part(self, 1);
+        aim_part(self, 2);
+    }
     value(self, TARGET_FIRE) -= dt;
     if (turret_left && value(self, TARGET_FIRE) <= 0.0f && on_screen(self, 0.0f)) {
         value(self, TARGET_FIRE) = 1.8f + 0.8f * next_unit();
@@ -304,6 +310,7 @@ PLUGIN_EXPORT void fc_inimigo_evento(SceneObject* self, int code) {
         word(self, FIGHTER_SEEN).u = 0;
     } else if (code == EVENT_PART_DESTROYED_BASE + 1) {
         hide_part(self, 1);  // the wings are shot away
+        hide_part(self, 2);
         explode_at(part_position(self, 1), 0.08f, 0.4f);
     } else if (code == EVENT_KILLED) {
         explode(self, 0.16f, 0.8f);
@@ -394,6 +401,10 @@ PLUGIN_EXPORT void fc_chefe_evento(SceneObject* self, int code) {
         const int part = code - EVENT_PART_DESTROYED_BASE;
         explode_at(part_position(self, static_cast<unsigned>(part)), 0.18f, 0.8f);
         if (part < 2) hide_part(self, part);  // a gun pod blown away
+        if (part == 3) {  // the wings
+            hide_part(self, 3);
+            hide_part(self, 4);
+        }
         if (host.add_camera_shake) host.add_camera_shake(0.3f, 0.5f);
     } else if (code == EVENT_KILLED) {
         // It stays a moment longer to blow up; nothing of it can be hit any more.
