@@ -1,7 +1,7 @@
 // Frames of the sea alone at 800 x 600, at each quality level: one update of a sixtieth of a
 // second (one ripple step at qualities 3 and 4) and the sea's draw. The sea steps 60 times a
-// second whatever the frame rate, up to 6 steps a frame: where a step costs more than a
-// sixtieth of a second, every frame runs all 6 and the game falls far behind real time.
+// second down to 30 frames a second and at most 2 steps a frame: where a step costs more than a
+// sixtieth of a second, every frame runs both and the sea falls behind real time.
 // Prints the frame time of each quality and the share of a second that 60 steps take there.
 #include <benchmark/benchmark.h>
 
