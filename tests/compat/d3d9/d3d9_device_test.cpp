@@ -458,7 +458,8 @@ TEST(PresentedPicture, FillsTheFittedPlaceWithBarsAround) {
                   D3D_OK);
         EXPECT_TRUE(d3d9::window_picture(device).pixels.empty()) << "nothing presented yet";
         const LONG w = LONG(c.width), h = LONG(c.height);
-        const D3DRECT rects[4] = {{0, 0, w / 2, h / 2}, {w / 2, 0, w, h / 2}, {0, h / 2, w / 2, h}, {w / 2, h / 2, w, h}};
+        const D3DRECT rects[4] = {
+            {0, 0, w / 2, h / 2}, {w / 2, 0, w, h / 2}, {0, h / 2, w / 2, h}, {w / 2, h / 2, w, h}};
         for (int i = 0; i < 4; ++i) device->Clear(1, &rects[i], D3DCLEAR_TARGET, quarters[i], 1.f, 0);
         device->Present(nullptr, nullptr, nullptr, nullptr);
 
@@ -478,7 +479,8 @@ TEST(PresentedPicture, FillsTheFittedPlaceWithBarsAround) {
             const int x0 = area.x + (i % 2) * area.width / 2, y0 = area.y + (i / 2) * area.height / 2;
             const int x1 = x0 + area.width / 2 - 1, y1 = y0 + area.height / 2 - 1;
             for (auto [x, y] : {std::pair{x0 + 1, y0 + 1}, {x1 - 1, y1 - 1}, {(x0 + x1) / 2, (y0 + y1) / 2}})
-                EXPECT_EQ(shown.at(UINT(x), UINT(y)), quarters[i]) << c.what << " quarter " << i << " at " << x << "," << y;
+                EXPECT_EQ(shown.at(UINT(x), UINT(y)), quarters[i])
+                    << c.what << " quarter " << i << " at " << x << "," << y;
         }
         // Everything outside the placement is black.
         for (UINT y = 0; y < shown.height; y += 7)

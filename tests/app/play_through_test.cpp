@@ -1,0 +1,554 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "compat/d3dx9/d3dx9.h"
+#include "compat/dinput/dinput.h"
+#include "compat/dinput/input_testing.h"
+#include "game/cockpit_pages.h"
+#include "game/cockpit_screen.h"
+#include "game/game_camera.h"
+#include "game/game_screen.h"
+#include "game/game_state.h"
+#include "game/main_menu.h"
+#include "game/menu_widgets.h"
+#include "game/pilot_panel.h"
+#include "game/pilot_profile.h"
+#include "game/score_table.h"
+#include "game/scores_screen.h"
+#include "platform/entry_point.h"
+#include "platform/main_window.h"
+#include "render/texture_registry.h"
+#include "scene/instance_pools.h"
+#include "scene/level.h"
+#include "scene/registries.h"
+#include "tests/app/play_harness.h"
+
+// The whole game played as a person plays it, on the demo set, in one run of the real program:
+// input comes as the window's own events, and each step looks at the game's state and at the
+// picture just presented. Steps wait for a condition, bounded in frames of the scripted clock
+// (0.05 s a frame), never for a time.
+namespace {
+
+using play::Step;
+
+// The steps that cannot pass yet, and what they wait on. A step listed here still plays (its
+// input is made and its condition waited for) but its checks do not run; the test then ends
+// skipped, naming each of them.
+const std::pair<const char*, const char*> kWaitingOn[] = {
+    {"the typed name is drawn in the field", "menus: the pilot name field drawn with a font (issue item 4)"},
+    {"the browsed ship's price is shown", "cockpit: the price of the browsed ship shown on the ships page"},
+    {"the ship's refusal is shown", "cockpit: UPGRADE shows that it was refused (issue item 7)"},
+    {"the browsed gun's price is shown", "cockpit: the price of the browsed gun shown on the guns page"},
+    {"the gun's refusal is shown", "cockpit: UPGRADE shows that it was refused (issue item 7)"},
+    {"the unfolded top panel is drawn", "cockpit: the top panel with START and BACK seen as it unfolds (issue item 1)"},
+    {"the special gun's shots are drawn", "geral: the missiles drawn with their particle systems (issue item 3)"},
+    {"the extreme gun's shots are drawn", "geral: the extreme beam drawn with its particle systems (issue item 3)"},
+    {"the level ends, or the ship dies", "level: a demo level that ends within about three minutes (issue item 3)"},
+    {"the scores screen is drawn over its background", "menus: the scores screen's background and title (item 7)"},
+    {"the credits picture is drawn", "menus: the credits picture shown whole with its text (issue item 7)"},
+};
+
+constexpr f32 kFrameSeconds = 0.05f;
+constexpr int frames(f32 seconds) { return static_cast<int>(seconds / kFrameSeconds) + 1; }
+
+const char* const kPilot = "Vera";
+
+// ---- where things are -------------------------------------------------------------------------
+// A rectangle in the unit coordinates the screens place their texts in (u from -1 at the left to
+// 1, v from -1 at the top to 1), in pixels.
+struct Box {
+    f32 u0, v0, u1, v1;
+    int x0() const { return static_cast<int>((u0 + 1) * 0.5f * static_cast<f32>(window_size.width)); }
+    int y0() const { return static_cast<int>((v0 + 1) * 0.5f * static_cast<f32>(window_size.height)); }
+    int x1() const { return static_cast<int>((u1 + 1) * 0.5f * static_cast<f32>(window_size.width)); }
+    int y1() const { return static_cast<int>((v1 + 1) * 0.5f * static_cast<f32>(window_size.height)); }
+    int changed(const d3d9::Picture& a, const d3d9::Picture& b) const {
+        return play::changed_pixels(a, b, x0(), y0(), x1(), y1());
+    }
+};
+
+// The click units of the screens, back to view units: the main menu's buttons take 1.15 x view
+// units, the panels (1.15 x - 0.02693, 1.15 y + 0.03491), the cockpit those times 1.69342.
+void click_button(f32 bx, f32 by) { play::click_at(bx / 1.15f, by / 1.15f); }
+f32 panel_x(f32 px) { return (px + 0.02693f) / 1.15f; }
+f32 panel_y(f32 py) { return (py - 0.03491f) / 1.15f; }
+f32 cockpit_x(f32 cx) { return panel_x(cx / 1.69342f); }
+f32 cockpit_y(f32 cy) { return panel_y(cy / 1.69342f); }
+void click_cockpit(f32 cx, f32 cy) { play::click_at(cockpit_x(cx), cockpit_y(cy)); }
+
+// The main menu's buttons 1 to 5: the middle of each face.
+void click_menu_button(int button) {
+    const f32 z[5] = {0.38764f, 0.05675f, -0.27414f, -0.60503f, -0.93592f};
+    click_button(-1.03814f + 0.085f, z[button - 1] + 0.02f);
+}
+
+// The pilot panel's name field, as it draws it; the cockpit's ship and gun texts; the top panel
+// that folds above the cockpit's top edge.
+const Box kNameField = {-0.035f, -0.75f, 0.54134f, -0.6f};
+const Box kShipText = {0.4858f, -0.81f, 0.99f, -0.56f};
+const Box kGunText = {-0.33f, -0.48f, 0.6f, -0.35f};
+const Box kTopPanel = {-0.45f, -1.0f, 0.45f, -0.75f};
+
+// Light green pixels (the pilot panel's text colour, drawn adding onto the panel) in a box.
+int green_text_pixels(const d3d9::Picture& picture, const Box& box) {
+    int n = 0;
+    for (int y = box.y0(); y < box.y1(); ++y)
+        for (int x = box.x0(); x < box.x1(); ++x) {
+            const play::Rgb c = play::rgb_at(picture, x, y);
+            n += c.g > 150 && c.g > c.r + 40 && c.g > c.b + 40;
+        }
+    return n;
+}
+
+int brightness(const d3d9::Picture& picture) {
+    const play::Rgb mean =
+        play::mean_rgb(picture, 0, 0, static_cast<int>(picture.width), static_cast<int>(picture.height));
+    return mean.r + mean.g + mean.b;
+}
+
+// ---- which screen runs --------------------------------------------------------------------------
+// `current_screen` names the next screen while one runs; what a screen has loaded tells which one
+// it is.
+bool has_object(const char* name) { return object_registry.find(name) != nullptr; }
+bool has_texture(const char* name) {
+    char alias[32] = {};
+    std::strncpy(alias, name, sizeof alias - 1);
+    return texture_registry.find(alias) != nullptr;
+}
+bool main_menu_idle() {
+    return get_current_screen() == SCREEN_MAIN_MENU && has_object("frame_botao1") && menu_code == MENU_IDLE &&
+           menu_button_states[4].open;
+}
+bool cockpit_shown() {
+    return get_current_screen() == SCREEN_COCKPIT && has_object("vidro_cockpit") && cockpit_text_alpha > 0.5f;
+}
+bool game_running() { return get_current_screen() == SCREEN_SCORES && main_ship && !leave_game_loop; }
+bool in_gameplay() { return game_running() && !ships_dying && (!level.takeoff_flag || game_time > 20.0f); }
+bool scores_running() {
+    return get_current_screen() == SCREEN_SCORES && has_object("mouse") && !has_object("fase") &&
+           !has_object("frame_botao1") && !has_object("vidro_cockpit");
+}
+bool credits_running() { return get_current_screen() == SCREEN_CREDITS && has_texture("tela_credito"); }
+bool end_screen_running() {
+    return get_current_screen() == SCREEN_END && has_texture("fundo") && !has_object("frame_botao1");
+}
+
+// Holds on `n` frames in a row: a screen is looked at once it has drawn a few frames.
+std::function<bool()> for_frames(std::function<bool()> condition, int n) {
+    return [condition = std::move(condition), n, count = 0]() mutable {
+        count = condition() ? count + 1 : 0;
+        return count >= n;
+    };
+}
+
+// ---- making input -------------------------------------------------------------------------------
+// One key a frame: the menus take one key or character per frame.
+void press_each(std::vector<Step>& steps, const std::string& name, const std::vector<UINT>& keys) {
+    for (size_t i = 0; i < keys.size(); ++i)
+        steps.push_back({.name = name + " (key " + std::to_string(i + 1) + ")",
+                         .act = [key = keys[i]] { input_testing::press_key(key); }});
+}
+
+void type_each(std::vector<Step>& steps, const std::string& name, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i)
+        steps.push_back({.name = name + " ('" + text.substr(i, 1) + "')",
+                         .act = [c = text.substr(i, 1)] { input_testing::type(c.c_str()); }});
+}
+
+// A file of the game's folder by the game's own path ("pilotos" and "Pilotos" are one folder).
+bool game_file_exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// ---- the steps ------------------------------------------------------------------------------------
+d3d9::Picture before;
+int empty_field_green = 0;
+
+void add_start_steps(std::vector<Step>& steps) {
+    steps.push_back({.name = "the start screen shows its picture",
+                     .until = [] { return play::frame() >= 10; },
+                     .within = 20,
+                     .check = [] {
+                         EXPECT_GT(brightness(play::picture()), 60) << "a black start screen";
+                         play::save_picture(play::picture(), "01-start");
+                     }});
+    steps.push_back({.name = "the main menu opens its bar of buttons",
+                     .until = main_menu_idle,
+                     .within = frames(3.0f + 5.0f),
+                     .check = [] { play::save_picture(play::picture(), "02-main-menu"); }});
+}
+
+void add_pilot_steps(std::vector<Step>& steps) {
+    steps.push_back({.name = "the pilots button opens the pilot panel",
+                     .act = [] { click_menu_button(1); },
+                     .until = [] { return pilot_panel_open && pilot_panel_fade >= 1.0f; },
+                     .within = frames(6.0f),
+                     .check = [] { play::save_picture(play::picture(), "03-pilot-panel"); }});
+    // Wherever the caret stands, End and enough Backspaces empty the field.
+    std::vector<UINT> keys = {VK_END};
+    keys.insert(keys.end(), 21, VK_BACK);
+    press_each(steps, "the name field is emptied", keys);
+    steps.push_back({.name = "the name field is empty",
+                     .until = [] { return pilot_name_field.text[0] == 0; },
+                     .check = [] { empty_field_green = green_text_pixels(play::picture(), kNameField); }});
+    type_each(steps, "a new name is typed", kPilot);
+    steps.push_back({.name = "the typed name is in the field",
+                     .until = [] { return std::strcmp(pilot_name_field.text, kPilot) == 0; },
+                     .within = 5,
+                     .check = [] {
+                         EXPECT_TRUE(new_enabled) << "a name no pilot has";
+                         play::save_picture(play::picture(), "04-name-typed");
+                     }});
+    steps.push_back({.name = "the typed name is drawn in the field",
+                     .check = [] {
+                         EXPECT_GT(green_text_pixels(play::picture(), kNameField), empty_field_green + 30);
+                     }});
+    steps.push_back({.name = "NEW makes the pilot's file and lists it",
+                     .act = [] { play::click_at(panel_x(0.6046f), panel_y(-0.2877f)); },
+                     .until = [] { return game_file_exists(std::string(".\\pilotos\\") + kPilot + ".pil"); },
+                     .within = 10,
+                     .check = [] {
+                         bool listed = false;
+                         for (int i = 0; i < pilot_list.count; ++i)
+                             listed |= std::strcmp(pilot_list.items[i], kPilot) == 0;
+                         EXPECT_TRUE(listed);
+                         EXPECT_FALSE(new_enabled) << "the name is a pilot's now";
+                         EXPECT_TRUE(ok_enabled);
+                     }});
+    steps.push_back({.name = "OK goes to the cockpit with the new pilot",
+                     .act = [] { play::click_at(panel_x(0.4656f), panel_y(-0.4658f)); },
+                     .until = [] { return get_current_screen() == SCREEN_COCKPIT; },
+                     .within = frames(3.0f),
+                     .check = [] {
+                         EXPECT_STREQ(pilot_file_path, (std::string(".\\pilotos\\") + kPilot + ".pil").c_str());
+                     }});
+}
+
+void add_cockpit_steps(std::vector<Step>& steps) {
+    steps.push_back({.name = "the cockpit shows the new pilot's profile",
+                     .until = cockpit_shown,
+                     .within = frames(8.0f),
+                     .check = [] {
+                         play::save_picture(play::picture(), "05-cockpit");
+                         EXPECT_EQ(pilot_profile.get_credits(), 0u) << "a fresh pilot has no resources";
+                         EXPECT_STREQ(pilot_profile.pilot_name.text, "VERA");
+                         before = play::picture();
+                     }});
+    steps.push_back({.name = "the SHIPS tab shows the ships page",
+                     .act = [] { click_cockpit(-1.7386f, 0.704f); },
+                     .until = [] { return cockpit_page == PAGE_SHIPS; },
+                     .within = 5});
+    // The strip's third card, where the ships no pilot owns at first begin.
+    steps.push_back({.name = "a ship that is not owned is browsed",
+                     .act = [] { play::click_at(0.2f, 0.5f); },
+                     .until = [] { return pilot_profile.get_browsed_ship() == 2; },
+                     .within = 5,
+                     .check = [] {
+                         EXPECT_FALSE(pilot_profile.owns_ship(2));
+                         EXPECT_EQ(pilot_profile.get_current_ship(), 0u) << "browsing selects only what is owned";
+                     }});
+    steps.push_back({.name = "the browsed ship's text is drawn",
+                     .check = [] {
+                         play::save_picture(play::picture(), "06-ships-page");
+                         EXPECT_GT(kShipText.changed(before, play::picture()), 100);
+                     }});
+    steps.push_back({.name = "the browsed ship's price is shown"});
+    steps.push_back({.name = "UPGRADE of the ship is refused: no resources",
+                     .act = [] { click_cockpit(0.63277f, 0.6068f); },
+                     .check = [] {
+                         EXPECT_FALSE(pilot_profile.owns_ship(2));
+                         EXPECT_EQ(pilot_profile.get_credits(), 0u);
+                     }});
+    steps.push_back({.name = "the ship's refusal is shown"});
+    steps.push_back({.name = "the GUNS tab shows the guns page",
+                     .act = [] {
+                         before = play::picture();
+                         click_cockpit(-1.31168f, 0.704f);
+                     },
+                     .until = [] { return cockpit_page == PAGE_GUNS; },
+                     .within = 5});
+    steps.push_back({.name = "the title steps to the next gun category",
+                     .act = [] { click_cockpit(0.07466f, 1.362f); },
+                     .until = [] { return gun_category == GUN_ADVANCED; },
+                     .within = 5});
+    // The strip's second card: the guns after the first are not owned at first.
+    steps.push_back({.name = "a gun that is not owned is browsed",
+                     .act = [] { play::click_at(-0.2f, cockpit_y(1.13366f)); },
+                     .until = [] { return pilot_profile.get_browsed_gun(GUN_ADVANCED) == 1; },
+                     .within = 5,
+                     .check = [] {
+                         EXPECT_FALSE(pilot_profile.owns_gun(GUN_ADVANCED, 1));
+                         EXPECT_EQ(pilot_profile.get_current_gun(GUN_ADVANCED), 0u);
+                     }});
+    steps.push_back({.name = "the browsed gun's text is drawn",
+                     .check = [] {
+                         play::save_picture(play::picture(), "07-guns-page");
+                         EXPECT_GT(kGunText.changed(before, play::picture()), 100);
+                     }});
+    steps.push_back({.name = "the browsed gun's price is shown"});
+    steps.push_back({.name = "UPGRADE of the gun is refused: no resources",
+                     .act = [] { click_cockpit(0.63277f, 0.6068f); },
+                     .check = [] {
+                         EXPECT_FALSE(pilot_profile.owns_gun(GUN_ADVANCED, 1));
+                         EXPECT_EQ(pilot_profile.get_credits(), 0u);
+                     }});
+    steps.push_back({.name = "the gun's refusal is shown"});
+    steps.push_back({.name = "the top panel unfolds under the pointer",
+                     .act = [] {
+                         before = play::picture();
+                         play::point_at(cockpit_x(0.0638f), cockpit_y(1.7438f));
+                     },
+                     .until = [] { return top_panel_state.swing < 20.0f; },
+                     .within = frames(4.0f),
+                     .check = [] { play::save_picture(play::picture(), "08-top-panel"); }});
+    steps.push_back({.name = "the unfolded top panel is drawn",
+                     .check = [] { EXPECT_GT(kTopPanel.changed(before, play::picture()), 500); }});
+    steps.push_back({.name = "START on the top panel starts the game",
+                     .act = [] { click_cockpit(-0.33846f, 1.56248f); },
+                     .until = [] { return get_current_screen() == SCREEN_GAME || game_running(); },
+                     .within = 5});
+}
+
+// The player's shots alive now, by serial.
+std::vector<u32> player_shot_serials() {
+    std::vector<u32> serials;
+    for (const auto& [pool, size] : {std::pair{player_shot_pool, 200}, {extreme_shot_pool, 10}})
+        for (int i = 0; i < size; ++i)
+            if (pool[i].state == OBJECT_ACTIVE) serials.push_back(pool[i].serial);
+    return serials;
+}
+
+std::vector<u32> shots_before;
+d3d9::Picture before_firing;
+f32 ship_x = 0;
+
+int new_shots() {
+    int n = 0;
+    for (u32 serial : player_shot_serials())
+        n += std::find(shots_before.begin(), shots_before.end(), serial) == shots_before.end();
+    return n;
+}
+
+// Where the game camera draws a point of the level: the level's view and the game's projection,
+// with the scroll added to z as the renderer adds it to every object.
+bool project(const f32 position[3], play::Pixel* out) {
+    D3DXMATRIX view, projection;
+    std::memcpy(&view, level.main_view, sizeof view);
+    D3DXMatrixPerspectiveFovLH(&projection, camera_fov, 1.33333f, 0.09f, 10.0f);
+    const D3DXVECTOR4 p(position[0], position[1], position[2] + view_z, 1.0f);
+    D3DXVECTOR4 v, c;
+    D3DXVec4Transform(&v, &p, &view);
+    D3DXVec4Transform(&c, &v, &projection);
+    if (c.w <= 0.0f) return false;
+    out->x = static_cast<int>((c.x / c.w + 1.0f) * 0.5f * static_cast<f32>(window_size.width));
+    out->y = static_cast<int>((1.0f - c.y / c.w) * 0.5f * static_cast<f32>(window_size.height));
+    return out->x >= 0 && out->y >= 0 && out->x < static_cast<int>(window_size.width) &&
+           out->y < static_cast<int>(window_size.height);
+}
+
+// The pixels at each new shot on screen that changed since the frame before its gun fired, and,
+// to tell a shot from the sea's own motion, at the same places mirrored about the screen's
+// centre. Shots fly up the screen and beams reach up from the ship, which hides their foot: the
+// box stands on the shot's point and rises ahead of it.
+struct ShotPixels {
+    int shots = 0, around = 0, elsewhere = 0;
+};
+ShotPixels new_shot_pixels() {
+    ShotPixels n;
+    const d3d9::Picture& now = play::picture();
+    const int w = static_cast<int>(window_size.width), h = static_cast<int>(window_size.height);
+    for (const auto& [pool, size] : {std::pair{player_shot_pool, 200}, {extreme_shot_pool, 10}})
+        for (int i = 0; i < size; ++i) {
+            play::Pixel p;
+            if (pool[i].state != OBJECT_ACTIVE || !project(pool[i].transform.position, &p) ||
+                std::find(shots_before.begin(), shots_before.end(), pool[i].serial) != shots_before.end())
+                continue;
+            ++n.shots;
+            n.around += play::changed_pixels(before_firing, now, p.x - 7, p.y - 40, p.x + 8, p.y + 6, 40);
+            n.elsewhere +=
+                play::changed_pixels(before_firing, now, w - p.x - 7, h - p.y - 6, w - p.x + 8, h - p.y + 40, 40);
+        }
+    return n;
+}
+
+struct Gun {
+    const char* category;
+    BYTE key;  // the pilot's binding in a fresh profile
+};
+constexpr Gun kGuns[] = {{"frontal", DIK_LCONTROL}, {"advanced", DIK_LSHIFT}, {"special", DIK_Z}, {"extreme", DIK_X}};
+
+void add_level_steps(std::vector<Step>& steps) {
+    steps.push_back({.name = "the level begins with the take-off",
+                     .until = [] { return game_running() && game_time > 2.0f; },
+                     .within = frames(30.0f),
+                     .check = [] {
+                         EXPECT_GT(brightness(play::picture()), 60);
+                         play::save_picture(play::picture(), "09-takeoff");
+                     }});
+    steps.push_back({.name = "the take-off hands the ship to the player",
+                     .until = in_gameplay,
+                     .within = frames(20.0f),
+                     .check = [] { play::save_picture(play::picture(), "10-level"); }});
+    for (auto [name, key, sign] :
+         {std::tuple{"the ship flies right", DIK_RIGHT, 1.0f}, {"the ship flies left", DIK_LEFT, -1.0f}})
+        steps.push_back({.name = name,
+                         .act = [key] {
+                             ship_x = main_ship->transform.position[0];
+                             input_testing::dik_down(key);
+                         },
+                         .until = [sign] { return (main_ship->transform.position[0] - ship_x) * sign > 0.1f; },
+                         .within = frames(3.0f),
+                         .check = [key] { input_testing::dik_up(key); }});
+    for (const Gun& gun : kGuns) {
+        const std::string category = gun.category;
+        steps.push_back({.name = "the " + category + " gun fires",
+                         .act = [key = gun.key] {
+                             shots_before = player_shot_serials();
+                             before_firing = play::picture();
+                             input_testing::dik_down(key);
+                         },
+                         .until = [] { return new_shots() > 0; },
+                         .within = frames(2.0f)});
+        // A few frames on, the shots have left the ship.
+        steps.push_back({.name = "the " + category + " gun's shots are drawn",
+                         .until = [start = 0]() mutable {
+                             if (!start) start = play::frame();
+                             return play::frame() - start >= 4;
+                         },
+                         .within = 5,
+                         .check = [category] {
+                             play::save_picture(play::picture(), "11-" + category + "-gun");
+                             const ShotPixels n = new_shot_pixels();
+                             EXPECT_GT(n.shots, 0) << category;
+                             EXPECT_GT(n.around, 2 * n.elsewhere + 20) << category << ": " << n.shots << " shots";
+                         }});
+        steps.push_back(
+            {.name = "the " + category + " gun is let go", .act = [key = gun.key] { input_testing::dik_up(key); }});
+    }
+    steps.push_back({.name = "a target is destroyed and the score rises",
+                     .act = [] { input_testing::dik_down(DIK_LCONTROL); },
+                     .until = [] { return player_scores[0] > 0.0f; },
+                     .within = frames(90.0f),
+                     .check = [] { input_testing::dik_up(DIK_LCONTROL); }});
+    steps.push_back({.name = "Esc pauses the game",
+                     .act = [] {
+                         before = play::picture();
+                         input_testing::press_key(VK_ESCAPE);
+                     },
+                     .until = [] { return game_paused && pause_fade >= 1.0f; },
+                     .within = frames(2.0f),
+                     .check = [] {
+                         play::save_picture(play::picture(), "12-pause");
+                         const Box menu = {-0.3f, -0.4f, 0.3f, 0.2f};
+                         EXPECT_GT(menu.changed(before, play::picture()), 2000) << "the pause menu is drawn";
+                     }});
+    steps.push_back({.name = "CONTINUE goes on with the game",
+                     .act = [] { input_testing::press_key(VK_RETURN); },
+                     .until = [] { return !game_paused && pause_fade <= 0.0f; },
+                     .within = frames(2.0f),
+                     .check = [] { EXPECT_TRUE(game_running()); }});
+    steps.push_back({.name = "the level ends, or the ship dies",
+                     .until = [] { return !game_running(); },
+                     .within = frames(3.5f * 60.0f),
+                     .check = [] { play::save_picture(play::picture(), "13-level-end"); }});
+    steps.push_back({.name = "the scores screen shows the game's entry",
+                     .until = for_frames(scores_running, 5),
+                     .within = frames(20.0f),
+                     .check = [] {
+                         play::save_picture(play::picture(), "14-scores");
+                         ASSERT_GE(highlighted_score, 0);
+                         ASSERT_LT(highlighted_score, kScoreRows);
+                         const ScoreEntry& entry = score_tables[0].entries[highlighted_score];
+                         EXPECT_STREQ(entry.pilot_name, "VERA");
+                         EXPECT_GT(entry.total_score, 0u);
+                         EXPECT_TRUE(game_file_exists(".\\pilotos\\single.pqz"));
+                     }});
+    steps.push_back({.name = "the scores screen is drawn over its background",
+                     .check = [] { EXPECT_GT(brightness(play::picture()), 60); }});
+    steps.push_back({.name = "Esc leaves the scores for the cockpit",
+                     .act = [] { input_testing::press_key(VK_ESCAPE); },
+                     .until = cockpit_shown,
+                     .within = frames(10.0f)});
+    steps.push_back({.name = "Esc leaves the cockpit for the main menu",
+                     .act = [] { input_testing::press_key(VK_ESCAPE); },
+                     .until = main_menu_idle,
+                     .within = frames(10.0f)});
+}
+
+void add_scores_from_menu_steps(std::vector<Step>& steps) {
+    steps.push_back({.name = "the scores button shows the scores",
+                     .act = [] { click_menu_button(3); },
+                     .until = for_frames(scores_running, 5),
+                     .within = frames(10.0f),
+                     .check = [] {
+                         play::save_picture(play::picture(), "scores");
+                         EXPECT_EQ(scores_from_game, 0);
+                     }});
+    steps.push_back({.name = "Esc leaves the scores for the main menu",
+                     .act = [] { input_testing::press_key(VK_ESCAPE); },
+                     .until = main_menu_idle,
+                     .within = frames(10.0f)});
+}
+
+void add_ending_steps(std::vector<Step>& steps, const std::string& prefix) {
+    steps.push_back({.name = "the credits button shows the credits",
+                     .act = [] { click_menu_button(4); },
+                     .until = for_frames(credits_running, 5),
+                     .within = frames(10.0f),
+                     .check = [prefix] { play::save_picture(play::picture(), prefix + "credits"); }});
+    steps.push_back(
+        {.name = "the credits picture is drawn", .check = [] { EXPECT_GT(brightness(play::picture()), 60); }});
+    steps.push_back({.name = "Esc leaves the credits for the main menu",
+                     .act = [] { input_testing::press_key(VK_ESCAPE); },
+                     .until = main_menu_idle,
+                     .within = frames(10.0f)});
+    steps.push_back({.name = "the exit button leads to the end screen",
+                     .act = [] { click_menu_button(5); },
+                     .until = for_frames(end_screen_running, 5),
+                     .within = frames(10.0f),
+                     .check = [prefix] {
+                         play::save_picture(play::picture(), prefix + "end");
+                         EXPECT_GT(brightness(play::picture()), 15) << "the end screen's dark picture";
+                     }});
+}
+
+// Runs the steps, with those of kWaitingOn marked, and reports what did not pass.
+void play_steps(std::vector<Step> steps, const char* folder) {
+    for (Step& step : steps)
+        for (auto [name, what] : kWaitingOn)
+            if (step.name == name) step.waits_on = what;
+    // Dynamic lights off: what then changes around a shot is the shot itself, not the light it casts.
+    const play::Run run =
+        play::run_program({.dynamic_lights = false, .frame_seconds = kFrameSeconds, .folder = folder}, steps);
+    EXPECT_EQ(run.failure, "");
+    EXPECT_EQ(run.exit_code, 0) << "the end screen ends the program with 0";
+    std::string pending;
+    for (const std::string& p : run.pending) pending += "\n  " + p;
+    if (!pending.empty()) GTEST_SKIP() << "steps that wait on other work:" << pending;
+}
+
+TEST(PlayThrough, FromTheStartScreenThroughAGameToTheEnd) {
+    std::vector<Step> steps;
+    add_start_steps(steps);
+    add_pilot_steps(steps);
+    add_cockpit_steps(steps);
+    add_level_steps(steps);
+    add_ending_steps(steps, "15-");
+    play_steps(std::move(steps), "play_through");
+}
+
+// The screens around the game, in a run of their own: the scores from the main menu, the credits
+// and the end screen.
+TEST(PlayThrough, TheMenusLeadToTheScoresTheCreditsAndTheEnd) {
+    std::vector<Step> steps;
+    add_start_steps(steps);
+    add_scores_from_menu_steps(steps);
+    add_ending_steps(steps, "menus-");
+    play_steps(std::move(steps), "menus_round");
+}
+
+}  // namespace
