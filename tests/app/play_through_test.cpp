@@ -27,6 +27,7 @@
 #include "scene/instance_pools.h"
 #include "scene/level.h"
 #include "scene/registries.h"
+#include "tests/app/game_screens.h"
 #include "tests/app/play_harness.h"
 
 // The whole game played as a person plays it, on the demo set, in one run of the real program:
@@ -35,7 +36,7 @@
 // (0.05 s a frame), never for a time.
 namespace {
 
-using play::Step;
+using namespace play;
 
 // The steps that cannot pass yet, and what they wait on. A step listed here still plays (its
 // input is made and its condition waited for) but its checks do not run; the test then ends
@@ -73,21 +74,6 @@ struct Box {
     }
 };
 
-// The click units of the screens, back to view units: the main menu's buttons take 1.15 x view
-// units, the panels (1.15 x - 0.02693, 1.15 y + 0.03491), the cockpit those times 1.69342.
-void click_button(f32 bx, f32 by) { play::click_at(bx / 1.15f, by / 1.15f); }
-f32 panel_x(f32 px) { return (px + 0.02693f) / 1.15f; }
-f32 panel_y(f32 py) { return (py - 0.03491f) / 1.15f; }
-f32 cockpit_x(f32 cx) { return panel_x(cx / 1.69342f); }
-f32 cockpit_y(f32 cy) { return panel_y(cy / 1.69342f); }
-void click_cockpit(f32 cx, f32 cy) { play::click_at(cockpit_x(cx), cockpit_y(cy)); }
-
-// The main menu's buttons 1 to 5: the middle of each face.
-void click_menu_button(int button) {
-    const f32 z[5] = {0.38764f, 0.05675f, -0.27414f, -0.60503f, -0.93592f};
-    click_button(-1.03814f + 0.085f, z[button - 1] + 0.02f);
-}
-
 // The pilot panel's name field, as it draws it; the cockpit's ship and gun texts; the top panel
 // that folds above the cockpit's top edge.
 const Box kNameField = {-0.035f, -0.75f, 0.54134f, -0.6f};
@@ -110,55 +96,6 @@ int brightness(const d3d9::Picture& picture) {
     const play::Rgb mean =
         play::mean_rgb(picture, 0, 0, static_cast<int>(picture.width), static_cast<int>(picture.height));
     return mean.r + mean.g + mean.b;
-}
-
-// ---- which screen runs --------------------------------------------------------------------------
-// `current_screen` names the next screen while one runs; what a screen has loaded tells which one
-// it is.
-bool has_object(const char* name) { return object_registry.find(name) != nullptr; }
-bool has_texture(const char* name) {
-    char alias[32] = {};
-    std::strncpy(alias, name, sizeof alias - 1);
-    return texture_registry.find(alias) != nullptr;
-}
-bool main_menu_idle() {
-    return get_current_screen() == SCREEN_MAIN_MENU && has_object("frame_botao1") && menu_code == MENU_IDLE &&
-           menu_button_states[4].open;
-}
-bool cockpit_shown() {
-    return get_current_screen() == SCREEN_COCKPIT && has_object("vidro_cockpit") && cockpit_text_alpha > 0.5f;
-}
-bool game_running() { return get_current_screen() == SCREEN_SCORES && main_ship && !leave_game_loop; }
-bool in_gameplay() { return game_running() && !ships_dying && (!level.takeoff_flag || game_time > 20.0f); }
-bool scores_running() {
-    return get_current_screen() == SCREEN_SCORES && has_object("mouse") && !has_object("fase") &&
-           !has_object("frame_botao1") && !has_object("vidro_cockpit");
-}
-bool credits_running() { return get_current_screen() == SCREEN_CREDITS && has_texture("tela_credito"); }
-bool end_screen_running() {
-    return get_current_screen() == SCREEN_END && has_texture("fundo") && !has_object("frame_botao1");
-}
-
-// Holds on `n` frames in a row: a screen is looked at once it has drawn a few frames.
-std::function<bool()> for_frames(std::function<bool()> condition, int n) {
-    return [condition = std::move(condition), n, count = 0]() mutable {
-        count = condition() ? count + 1 : 0;
-        return count >= n;
-    };
-}
-
-// ---- making input -------------------------------------------------------------------------------
-// One key a frame: the menus take one key or character per frame.
-void press_each(std::vector<Step>& steps, const std::string& name, const std::vector<UINT>& keys) {
-    for (size_t i = 0; i < keys.size(); ++i)
-        steps.push_back({.name = name + " (key " + std::to_string(i + 1) + ")",
-                         .act = [key = keys[i]] { input_testing::press_key(key); }});
-}
-
-void type_each(std::vector<Step>& steps, const std::string& name, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i)
-        steps.push_back({.name = name + " ('" + text.substr(i, 1) + "')",
-                         .act = [c = text.substr(i, 1)] { input_testing::type(c.c_str()); }});
 }
 
 // A file of the game's folder by the game's own path ("pilotos" and "Pilotos" are one folder).
@@ -208,7 +145,7 @@ void add_pilot_steps(std::vector<Step>& steps) {
                          EXPECT_GT(green_text_pixels(play::picture(), kNameField), empty_field_green + 30);
                      }});
     steps.push_back({.name = "NEW makes the pilot's file and lists it",
-                     .act = [] { play::click_at(panel_x(0.6046f), panel_y(-0.2877f)); },
+                     .act = click_pilot_new,
                      .until = [] { return game_file_exists(std::string(".\\pilotos\\") + kPilot + ".pil"); },
                      .within = 10,
                      .check = [] {
@@ -220,7 +157,7 @@ void add_pilot_steps(std::vector<Step>& steps) {
                          EXPECT_TRUE(ok_enabled);
                      }});
     steps.push_back({.name = "OK goes to the cockpit with the new pilot",
-                     .act = [] { play::click_at(panel_x(0.4656f), panel_y(-0.4658f)); },
+                     .act = click_pilot_ok,
                      .until = [] { return get_current_screen() == SCREEN_COCKPIT; },
                      .within = frames(3.0f),
                      .check = [] {
@@ -300,7 +237,7 @@ void add_cockpit_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "the top panel unfolds under the pointer",
                      .act = [] {
                          before = play::picture();
-                         play::point_at(cockpit_x(0.0638f), cockpit_y(1.7438f));
+                         point_at_top_panel();
                      },
                      .until = [] { return top_panel_state.swing < 20.0f; },
                      .within = frames(4.0f),
@@ -308,7 +245,7 @@ void add_cockpit_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "the unfolded top panel is drawn",
                      .check = [] { EXPECT_GT(kTopPanel.changed(before, play::picture()), 500); }});
     steps.push_back({.name = "START on the top panel starts the game",
-                     .act = [] { click_cockpit(-0.33846f, 1.56248f); },
+                     .act = click_start,
                      .until = [] { return get_current_screen() == SCREEN_GAME || game_running(); },
                      .within = 5});
 }
