@@ -8,6 +8,7 @@
 #include "game/game_state.h"
 #include "game/main_menu.h"
 #include "platform/entry_point.h"
+#include "render/state_cache.h"
 #include "render/texture_registry.h"
 #include "scene/level.h"
 #include "scene/registries.h"
@@ -53,15 +54,20 @@ bool game_running() { return get_current_screen() == SCREEN_SCORES && main_ship 
 
 bool in_gameplay() { return game_running() && !ships_dying && (!level.takeoff_flag || game_time > 20.0f); }
 
+// The menu screens' message loop holds exact light positions on while it runs: a screen whose
+// resources are in but whose loop has not begun is still loading.
 bool scores_running() {
-    return get_current_screen() == SCREEN_SCORES && has_object("mouse") && !has_object("fase") &&
-           !has_object("frame_botao1") && !has_object("vidro_cockpit");
+    return get_current_screen() == SCREEN_SCORES && exact_light_positions && has_object("mouse") &&
+           !has_object("fase") && !has_object("frame_botao1") && !has_object("vidro_cockpit");
 }
 
-bool credits_running() { return get_current_screen() == SCREEN_CREDITS && has_texture("tela_credito"); }
+bool credits_running() {
+    return get_current_screen() == SCREEN_CREDITS && exact_light_positions && has_texture("tela_credito");
+}
 
 bool end_screen_running() {
-    return get_current_screen() == SCREEN_END && has_texture("fundo") && !has_object("frame_botao1");
+    return get_current_screen() == SCREEN_END && exact_light_positions && has_texture("fundo") &&
+           !has_object("frame_botao1");
 }
 
 void press_each(std::vector<Step>& steps, const std::string& name, const std::vector<UINT>& keys) {

@@ -42,21 +42,16 @@ using namespace play;
 // input is made and its condition waited for) but its checks do not run; the test then ends
 // skipped, naming each of them.
 const std::pair<const char*, const char*> kWaitingOn[] = {
-    {"the typed name is drawn in the field", "menus: the pilot name field drawn with a font (issue item 4)"},
-    {"the browsed ship's price is shown", "cockpit: the price of the browsed ship shown on the ships page"},
-    {"the ship's refusal is shown", "cockpit: UPGRADE shows that it was refused (issue item 7)"},
-    {"the browsed gun's price is shown", "cockpit: the price of the browsed gun shown on the guns page"},
-    {"the gun's refusal is shown", "cockpit: UPGRADE shows that it was refused (issue item 7)"},
-    {"the unfolded top panel is drawn", "cockpit: the top panel with START and BACK seen as it unfolds (issue item 1)"},
-    {"the special gun's shots are drawn", "geral: the missiles drawn with their particle systems (issue item 3)"},
-    {"the extreme gun's shots are drawn", "geral: the extreme beam drawn with its particle systems (issue item 3)"},
+    {"the ship's refusal is shown", "cockpit: something to see when UPGRADE is refused (issue item 7)"},
+    {"the gun's refusal is shown", "cockpit: something to see when UPGRADE is refused (issue item 7)"},
     {"the level ends, or the ship dies", "level: a demo level that ends within about three minutes (issue item 3)"},
-    {"the scores screen is drawn over its background", "menus: the scores screen's background and title (item 7)"},
-    {"the credits picture is drawn", "menus: the credits picture shown whole with its text (issue item 7)"},
 };
 
 constexpr f32 kFrameSeconds = 0.05f;
 constexpr int frames(f32 seconds) { return static_cast<int>(seconds / kFrameSeconds) + 1; }
+// A change of screen: the next screen's load presents its loading picture after each resource,
+// and every presented frame moves the scripted clock; the bound leaves room for that.
+constexpr f32 kScreenChange = 30.0f;
 
 const char* const kPilot = "Vera";
 
@@ -80,6 +75,8 @@ const Box kNameField = {-0.035f, -0.75f, 0.54134f, -0.6f};
 const Box kShipText = {0.4858f, -0.81f, 0.99f, -0.56f};
 const Box kGunText = {-0.33f, -0.48f, 0.6f, -0.35f};
 const Box kTopPanel = {-0.45f, -1.0f, 0.45f, -0.75f};
+// The strip of cards on the ships and guns pages, where each card carries its price.
+const Box kCardStrip = {-0.375f, -0.75f, 0.44f, -0.33f};
 
 // Light green pixels (the pilot panel's text colour, drawn adding onto the panel) in a box.
 int green_text_pixels(const d3d9::Picture& picture, const Box& box) {
@@ -89,6 +86,24 @@ int green_text_pixels(const d3d9::Picture& picture, const Box& box) {
             const play::Rgb c = play::rgb_at(picture, x, y);
             n += c.g > 150 && c.g > c.r + 40 && c.g > c.b + 40;
         }
+    return n;
+}
+
+// Amber pixels (the cockpit's price labels) in a box.
+int amber_pixels(const d3d9::Picture& picture, const Box& box) {
+    int n = 0;
+    for (int y = box.y0(); y < box.y1(); ++y)
+        for (int x = box.x0(); x < box.x1(); ++x) {
+            const play::Rgb c = play::rgb_at(picture, x, y);
+            n += c.r > 170 && c.g > 120 && c.b < 110 && c.r - c.b > 90;
+        }
+    return n;
+}
+
+// Pixels brighter than the dark pictures behind the menus' texts.
+int bright_pixels(const d3d9::Picture& picture) {
+    int n = 0;
+    for (DWORD p : picture.pixels) n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) > 450;
     return n;
 }
 
@@ -115,7 +130,7 @@ void add_start_steps(std::vector<Step>& steps) {
                      }});
     steps.push_back({.name = "the main menu opens its bar of buttons",
                      .until = main_menu_idle,
-                     .within = frames(3.0f + 5.0f),
+                     .within = frames(3.0f + kScreenChange),
                      .check = [] { play::save_picture(play::picture(), "02-main-menu"); }});
 }
 
@@ -159,7 +174,7 @@ void add_pilot_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "OK goes to the cockpit with the new pilot",
                      .act = click_pilot_ok,
                      .until = [] { return get_current_screen() == SCREEN_COCKPIT; },
-                     .within = frames(3.0f),
+                     .within = frames(kScreenChange),
                      .check = [] {
                          EXPECT_STREQ(pilot_file_path, (std::string(".\\pilotos\\") + kPilot + ".pil").c_str());
                      }});
@@ -168,7 +183,7 @@ void add_pilot_steps(std::vector<Step>& steps) {
 void add_cockpit_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "the cockpit shows the new pilot's profile",
                      .until = cockpit_shown,
-                     .within = frames(8.0f),
+                     .within = frames(kScreenChange),
                      .check = [] {
                          play::save_picture(play::picture(), "05-cockpit");
                          EXPECT_EQ(pilot_profile.get_credits(), 0u) << "a fresh pilot has no resources";
@@ -193,7 +208,8 @@ void add_cockpit_steps(std::vector<Step>& steps) {
                          play::save_picture(play::picture(), "06-ships-page");
                          EXPECT_GT(kShipText.changed(before, play::picture()), 100);
                      }});
-    steps.push_back({.name = "the browsed ship's price is shown"});
+    steps.push_back({.name = "the ships' prices are shown",
+                     .check = [] { EXPECT_GT(amber_pixels(play::picture(), kCardStrip), 15); }});
     steps.push_back({.name = "UPGRADE of the ship is refused: no resources",
                      .act = [] { click_cockpit(0.63277f, 0.6068f); },
                      .check = [] {
@@ -226,7 +242,8 @@ void add_cockpit_steps(std::vector<Step>& steps) {
                          play::save_picture(play::picture(), "07-guns-page");
                          EXPECT_GT(kGunText.changed(before, play::picture()), 100);
                      }});
-    steps.push_back({.name = "the browsed gun's price is shown"});
+    steps.push_back({.name = "the guns' prices are shown",
+                     .check = [] { EXPECT_GT(amber_pixels(play::picture(), kCardStrip), 15); }});
     steps.push_back({.name = "UPGRADE of the gun is refused: no resources",
                      .act = [] { click_cockpit(0.63277f, 0.6068f); },
                      .check = [] {
@@ -321,7 +338,7 @@ constexpr Gun kGuns[] = {{"frontal", DIK_LCONTROL}, {"advanced", DIK_LSHIFT}, {"
 void add_level_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "the level begins with the take-off",
                      .until = [] { return game_running() && game_time > 2.0f; },
-                     .within = frames(30.0f),
+                     .within = frames(kScreenChange + 5.0f),
                      .check = [] {
                          EXPECT_GT(brightness(play::picture()), 60);
                          play::save_picture(play::picture(), "09-takeoff");
@@ -394,7 +411,7 @@ void add_level_steps(std::vector<Step>& steps) {
                      .check = [] { play::save_picture(play::picture(), "13-level-end"); }});
     steps.push_back({.name = "the scores screen shows the game's entry",
                      .until = for_frames(scores_running, 5),
-                     .within = frames(20.0f),
+                     .within = frames(kScreenChange),
                      .check = [] {
                          play::save_picture(play::picture(), "14-scores");
                          ASSERT_GE(highlighted_score, 0);
@@ -409,44 +426,45 @@ void add_level_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "Esc leaves the scores for the cockpit",
                      .act = [] { input_testing::press_key(VK_ESCAPE); },
                      .until = cockpit_shown,
-                     .within = frames(10.0f)});
+                     .within = frames(kScreenChange)});
     steps.push_back({.name = "Esc leaves the cockpit for the main menu",
                      .act = [] { input_testing::press_key(VK_ESCAPE); },
                      .until = main_menu_idle,
-                     .within = frames(10.0f)});
+                     .within = frames(kScreenChange)});
 }
 
 void add_scores_from_menu_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "the scores button shows the scores",
                      .act = [] { click_menu_button(3); },
                      .until = for_frames(scores_running, 5),
-                     .within = frames(10.0f),
+                     .within = frames(kScreenChange),
                      .check = [] {
                          play::save_picture(play::picture(), "scores");
                          EXPECT_EQ(scores_from_game, 0);
+                         EXPECT_GT(brightness(play::picture()), 60) << "the scores' background and title";
                      }});
     steps.push_back({.name = "Esc leaves the scores for the main menu",
                      .act = [] { input_testing::press_key(VK_ESCAPE); },
                      .until = main_menu_idle,
-                     .within = frames(10.0f)});
+                     .within = frames(kScreenChange)});
 }
 
 void add_ending_steps(std::vector<Step>& steps, const std::string& prefix) {
     steps.push_back({.name = "the credits button shows the credits",
                      .act = [] { click_menu_button(4); },
                      .until = for_frames(credits_running, 5),
-                     .within = frames(10.0f),
+                     .within = frames(kScreenChange),
                      .check = [prefix] { play::save_picture(play::picture(), prefix + "credits"); }});
-    steps.push_back(
-        {.name = "the credits picture is drawn", .check = [] { EXPECT_GT(brightness(play::picture()), 60); }});
+    steps.push_back({.name = "the credits picture is drawn with its text",
+                     .check = [] { EXPECT_GT(bright_pixels(play::picture()), 2000); }});
     steps.push_back({.name = "Esc leaves the credits for the main menu",
                      .act = [] { input_testing::press_key(VK_ESCAPE); },
                      .until = main_menu_idle,
-                     .within = frames(10.0f)});
+                     .within = frames(kScreenChange)});
     steps.push_back({.name = "the exit button leads to the end screen",
                      .act = [] { click_menu_button(5); },
                      .until = for_frames(end_screen_running, 5),
-                     .within = frames(10.0f),
+                     .within = frames(kScreenChange),
                      .check = [prefix] {
                          play::save_picture(play::picture(), prefix + "end");
                          EXPECT_GT(brightness(play::picture()), 15) << "the end screen's dark picture";
