@@ -5,7 +5,10 @@
 // from START to the level's first frame. A game that ends (the level's end or the ship's death)
 // goes through the scores back to the cockpit and START again; the time between games is not play.
 //
-//   build/bench/bench_soak [--minutes N]
+//   SDL_VIDEODRIVER=offscreen ALSOFT_DRIVERS=null build/bench/bench_soak [--minutes N]
+//
+// The sound plays on the machine's device in real time (OpenAL Soft's silent one with
+// ALSOFT_DRIVERS=null), so that sounds end as they do in the game.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -213,7 +216,9 @@ int main(int argc, char** argv) {
     };
     soak.program_start = soak.last_frame = Clock::now();
     const play::Run run = play::run_program(
-        {.width = 800, .height = 600, .quality = 4, .frame_seconds = 0, .folder = "soak", .on_frame = on_frame}, steps);
+        {.width = 800, .height = 600, .quality = 4, .frame_seconds = 0, .sound_loopback = false, .folder = "soak",
+         .on_frame = on_frame},
+        steps);
     if (!soak.frame_ms.empty()) print_minute();
     std::printf("games played: %d; frames in all: %d; exit code %d%s%s\n", soak.games + soak.level_seen, run.frames,
                 run.exit_code, run.failure.empty() ? "" : "; ", run.failure.c_str());

@@ -151,8 +151,7 @@ Run run_program(const Options& options, const std::vector<Step>& steps) {
     driver = &d;
     const fs::path previous = fs::current_path();
     fs::current_path(root / "game");
-    // Sound is mixed only when asked for, so nothing in the run depends on a sound card's pace.
-    dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
+    if (options.sound_loopback) dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
     if (options.frame_seconds > 0) win32_testing::use_scripted_clock();
     win32_testing::clear_quit_request();
     d3d9::set_present_observer(on_present, nullptr);

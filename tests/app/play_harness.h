@@ -25,6 +25,9 @@ struct Options {
     bool dynamic_lights = true;  // "Luzes"
     // Game time per presented frame; 0 keeps the real clock (the soak bench measures with it).
     double frame_seconds = 1.0 / 30.0;
+    // Sound mixed only when asked for (nothing then depends on a sound card's pace), or played on
+    // the machine's device in real time, where sounds end as they do in the game.
+    bool sound_loopback = true;
     // The folder the run plays in, under the test output folder; made afresh.
     std::string folder = "play";
     // Called after every presented frame, before the script's step (the bench's measurements).

@@ -44,7 +44,6 @@ using namespace play;
 const std::pair<const char*, const char*> kWaitingOn[] = {
     {"the ship's refusal is shown", "cockpit: something to see when UPGRADE is refused (issue item 7)"},
     {"the gun's refusal is shown", "cockpit: something to see when UPGRADE is refused (issue item 7)"},
-    {"the level ends, or the ship dies", "level: a demo level that ends within about three minutes (issue item 3)"},
 };
 
 constexpr f32 kFrameSeconds = 0.05f;
@@ -75,6 +74,8 @@ const Box kNameField = {-0.035f, -0.75f, 0.54134f, -0.6f};
 const Box kShipText = {0.4858f, -0.81f, 0.99f, -0.56f};
 const Box kGunText = {-0.33f, -0.48f, 0.6f, -0.35f};
 const Box kTopPanel = {-0.45f, -1.0f, 0.45f, -0.75f};
+// The score's digits on the HUD panel.
+const Box kHudScore = {0.29f, 0.88f, 0.48f, 0.97f};
 // The strip of cards on the ships and guns pages, where each card carries its price.
 const Box kCardStrip = {-0.375f, -0.75f, 0.44f, -0.33f};
 
@@ -304,17 +305,22 @@ bool project(const f32 position[3], play::Pixel* out) {
            out->y < static_cast<int>(window_size.height);
 }
 
-// The pixels at each new shot on screen that changed since the frame before its gun fired, and,
-// to tell a shot from the sea's own motion, at the same places mirrored about the screen's
-// centre. Shots fly up the screen and beams reach up from the ship, which hides their foot: the
-// box stands on the shot's point and rises ahead of it.
+// The pixels at each new shot on screen that changed strongly since the frame before its gun
+// fired (the sea's ripples and its scroll stay under the tolerance), and as much in three boxes
+// of the same size beside the shot: left and right of it on the same rows, and mirrored about
+// the screen's centre. The middle of those three is what the scene changes by itself there.
+// Shots fly up the screen and beams reach up from the ship, which hides their foot: the box
+// stands on the shot's point and rises ahead of it.
 struct ShotPixels {
-    int shots = 0, around = 0, elsewhere = 0;
+    int shots = 0, at_shots = 0, beside = 0;
 };
 ShotPixels new_shot_pixels() {
     ShotPixels n;
     const d3d9::Picture& now = play::picture();
     const int w = static_cast<int>(window_size.width), h = static_cast<int>(window_size.height);
+    auto changed = [&](int x, int y) {
+        return play::changed_pixels(before_firing, now, x - 7, y - 40, x + 8, y + 6, 80);
+    };
     for (const auto& [pool, size] : {std::pair{player_shot_pool, 200}, {extreme_shot_pool, 10}})
         for (int i = 0; i < size; ++i) {
             play::Pixel p;
@@ -322,9 +328,10 @@ ShotPixels new_shot_pixels() {
                 std::find(shots_before.begin(), shots_before.end(), pool[i].serial) != shots_before.end())
                 continue;
             ++n.shots;
-            n.around += play::changed_pixels(before_firing, now, p.x - 7, p.y - 40, p.x + 8, p.y + 6, 40);
-            n.elsewhere +=
-                play::changed_pixels(before_firing, now, w - p.x - 7, h - p.y - 6, w - p.x + 8, h - p.y + 40, 40);
+            n.at_shots += changed(p.x, p.y);
+            int beside[3] = {changed(p.x - 80, p.y), changed(p.x + 80, p.y), changed(w - p.x, h - p.y)};
+            std::sort(beside, beside + 3);
+            n.beside += beside[1];
         }
     return n;
 }
@@ -378,16 +385,24 @@ void add_level_steps(std::vector<Step>& steps) {
                              play::save_picture(play::picture(), "11-" + category + "-gun");
                              const ShotPixels n = new_shot_pixels();
                              EXPECT_GT(n.shots, 0) << category;
-                             EXPECT_GT(n.around, 2 * n.elsewhere + 20) << category << ": " << n.shots << " shots";
+                             EXPECT_GT(n.at_shots, 2 * n.beside + 20) << category << ": " << n.shots << " shots";
                          }});
         steps.push_back(
             {.name = "the " + category + " gun is let go", .act = [key = gun.key] { input_testing::dik_up(key); }});
     }
     steps.push_back({.name = "a target is destroyed and the score rises",
-                     .act = [] { input_testing::dik_down(DIK_LCONTROL); },
+                     .act = [] {
+                         before = play::picture();
+                         input_testing::dik_down(DIK_LCONTROL);
+                     },
                      .until = [] { return player_scores[0] > 0.0f; },
                      .within = frames(90.0f),
                      .check = [] { input_testing::dik_up(DIK_LCONTROL); }});
+    // The HUD counts up towards the score.
+    steps.push_back({.name = "the HUD shows the higher score",
+                     .until = [] { return kHudScore.changed(before, play::picture()) > 10; },
+                     .within = frames(2.0f),
+                     .check = [] { play::save_picture(play::picture(), "12-score"); }});
     steps.push_back({.name = "Esc pauses the game",
                      .act = [] {
                          before = play::picture();
@@ -420,6 +435,16 @@ void add_level_steps(std::vector<Step>& steps) {
                          EXPECT_STREQ(entry.pilot_name, "VERA");
                          EXPECT_GT(entry.total_score, 0u);
                          EXPECT_TRUE(game_file_exists(".\\pilotos\\single.pqz"));
+                         // The entry's row is drawn in the highlight's yellow green, the name first.
+                         const f32 v = static_cast<f32>(highlighted_score) * 0.14407f - 0.61541f;
+                         const Box name = {-0.7433f, v, -0.2f, v + 0.1f};
+                         int lit = 0;
+                         for (int y = name.y0(); y < name.y1(); ++y)
+                             for (int x = name.x0(); x < name.x1(); ++x) {
+                                 const play::Rgb c = play::rgb_at(play::picture(), x, y);
+                                 lit += c.r > 170 && c.g > 190 && c.b < 140;
+                             }
+                         EXPECT_GT(lit, 15) << "the new entry's name, highlighted";
                      }});
     steps.push_back({.name = "the scores screen is drawn over its background",
                      .check = [] { EXPECT_GT(brightness(play::picture()), 60); }});
