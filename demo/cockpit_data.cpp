@@ -422,9 +422,14 @@ Image gun_icon(u32 category, u32 gun) {
         const char* names[4] = {"LASER", "IONS", gun == 1 ? "SCOUT" : "MISSILE", "HUGHO"};
         label(image, names[category], 4, 48, 56, 13, style(11));
     } else {
-        draw_gun_sign(image, 32, 20, 26, category, gun, 0xFF4A5456u);
-        draw_padlock(image, 50, 12, 16, kAmber);
-        label(image, "9999999", 2, 38, 60, 24, style(17, kAmber, TextFace::MonoBold));
+        draw_gun_sign(image, 26, 16, 20, category, gun, 0xFF4A5456u);
+        draw_padlock(image, 50, 13, 16, kAmber);
+        // The card shows 64 pixels at about 40 on the screen, dimmed to half while the gun is not
+        // owned: the price takes the card's width in narrowed light digits as tall as the lower
+        // part allows, to stay legible there.
+        TextStyle price = style(30, 0xFFFFF0B0u, TextFace::MonoBold);
+        price.pixel_width = fitting_pixel_width("9999999", 58, price);
+        draw_text_in_box(image, "9999999", 3, 29, 58, 34, price);
     }
     return image;
 }

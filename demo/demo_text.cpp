@@ -39,13 +39,13 @@ struct Faces {
             if (f) FT_Done_Face(f);
         FT_Done_FreeType(library);
     }
-    FT_Face get(TextFace face, u32 pixel_height) {
-        FT_Face& f = faces[static_cast<int>(face)];
-        if (!f && FT_New_Face(library, face_path(face), 0, &f) != 0) {
+    FT_Face get(const TextStyle& style) {
+        FT_Face& f = faces[static_cast<int>(style.face)];
+        if (!f && FT_New_Face(library, face_path(style.face), 0, &f) != 0) {
             f = nullptr;
-            throw std::runtime_error(std::string("Impossivel ler ") + face_path(face));
+            throw std::runtime_error(std::string("Impossivel ler ") + face_path(style.face));
         }
-        FT_Set_Pixel_Sizes(f, 0, std::max(1u, pixel_height));
+        FT_Set_Pixel_Sizes(f, style.pixel_width, std::max(1u, style.pixel_height));
         return f;
     }
 };
@@ -76,7 +76,7 @@ std::vector<u32> code_points(const std::string& text) {
 
 template <typename Visit>
 void for_each_glyph(const std::string& text, const TextStyle& style, Visit visit) {
-    FT_Face face = faces().get(style.face, style.pixel_height);
+    FT_Face face = faces().get(style);
     i32 pen = 0;
     FT_UInt previous = 0;
     for (u32 cp : code_points(text)) {
@@ -103,7 +103,7 @@ i32 text_width(const std::string& text, const TextStyle& style) {
 }
 
 i32 text_line_height(const TextStyle& style) {
-    FT_Face face = faces().get(style.face, style.pixel_height);
+    FT_Face face = faces().get(style);
     return static_cast<i32>((face->size->metrics.ascender - face->size->metrics.descender) >> 6);
 }
 
@@ -151,19 +151,30 @@ void draw_text_fitted(content::Image& image, const std::string& text, i32 x, i32
     draw_text_in_box(image, text, x, y, width, height, style, align);
 }
 
-u32 fitting_pixel_height(const std::string& text, i32 width, TextStyle style) {
-    while (style.pixel_height > 6) {
-        i32 widest = 0;
-        for (size_t begin = 0;;) {
-            const size_t end = text.find('\n', begin);
-            widest = std::max(widest, text_width(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin), style));
-            if (end == std::string::npos) break;
-            begin = end + 1;
-        }
-        if (widest <= width) break;
-        --style.pixel_height;
+namespace {
+
+i32 widest_line(const std::string& text, const TextStyle& style) {
+    i32 widest = 0;
+    for (size_t begin = 0;;) {
+        const size_t end = text.find('\n', begin);
+        widest = std::max(widest, text_width(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin), style));
+        if (end == std::string::npos) break;
+        begin = end + 1;
     }
+    return widest;
+}
+
+}  // namespace
+
+u32 fitting_pixel_height(const std::string& text, i32 width, TextStyle style) {
+    while (style.pixel_height > 6 && widest_line(text, style) > width) --style.pixel_height;
     return style.pixel_height;
+}
+
+u32 fitting_pixel_width(const std::string& text, i32 width, TextStyle style) {
+    style.pixel_width = std::max(1u, style.pixel_height);
+    while (style.pixel_width > 1 && widest_line(text, style) > width) --style.pixel_width;
+    return style.pixel_width;
 }
 
 }  // namespace demo

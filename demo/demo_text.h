@@ -17,6 +17,7 @@ struct TextStyle {
     u32 pixel_height = 16;        // the em size in pixels
     u32 colour = 0xFFFFFFFFu;     // ARGB
     u32 outline = 0;              // ARGB of a one-pixel rim around each glyph; 0 draws none
+    u32 pixel_width = 0;          // the em width in pixels, for narrowed glyphs; 0 is pixel_height
 };
 
 // The advance width of the UTF-8 text in pixels.
@@ -41,5 +42,9 @@ void draw_text_fitted(content::Image& image, const std::string& text, i32 x, i32
 // The largest pixel height, up to `style.pixel_height`, at which every line of the text fits
 // `width` pixels across.
 u32 fitting_pixel_height(const std::string& text, i32 width, TextStyle style);
+
+// The largest em width, up to `style.pixel_height`, at which every line of the text fits `width`
+// pixels across at its full height: glyphs narrowed to keep small words tall.
+u32 fitting_pixel_width(const std::string& text, i32 width, TextStyle style);
 
 }  // namespace demo

@@ -222,6 +222,34 @@ TEST(DemoData, TheButtonLampsAreCentredDiscs) {
         }
 }
 
+// The cockpit's guns page shows each 64-texel gun card about 40 pixels wide at 800x600, at half
+// strength while the gun is not owned: the price on every such card stands at least 18 texels
+// tall (about 11 pixels there) and inside the card's frame, never as a line of small print.
+TEST(DemoData, TheGunCardsPricesAreTallEnoughToRead) {
+    const Tga sheet = read_tga(demo_folder() / "Menus/Cockpit/texturas/cp_armas.tga");
+    ASSERT_EQ(sheet.width, 512u);
+    ASSERT_EQ(sheet.height, 256u);
+    ASSERT_EQ(sheet.bytes, 4u);
+    // The sheet's rows from the top hold the extreme, special, advanced and frontal guns.
+    for (unsigned category = 0; category < 4; ++category)
+        for (unsigned gun = 0; gun < 8; ++gun) {
+            if (gun == 0 || (category == 2 && gun == 1)) continue;  // offered: no price shown
+            // The price's light cream, unlike the grey sign and the amber padlock.
+            unsigned left = 64, right = 0, top = 64, bottom = 0;
+            for (unsigned y = 0; y < 64; ++y)
+                for (unsigned x = 0; x < 64; ++x) {
+                    const unsigned char* p = sheet.at(gun * 64 + x, (3 - category) * 64 + y);  // blue, green, red, alpha
+                    if (p[3] < 128 || p[2] < 200 || p[0] < 120) continue;
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+            ASSERT_LT(top, 64u) << "no price on gun " << gun << " of category " << category;
+            EXPECT_GE(bottom - top + 1, 18u) << "gun " << gun << " of category " << category;
+            EXPECT_GE(right - left + 1, 48u) << "gun " << gun << " of category " << category;  // seven digits
+            EXPECT_GE(left, 2u) << "gun " << gun << " of category " << category;
+            EXPECT_LE(right, 61u) << "gun " << gun << " of category " << category;
+        }
+}
+
 LOGFONTA menu_logfont(const char* face) {
     LOGFONTA f{};
     f.lfHeight = -24;
@@ -400,4 +428,13 @@ TEST(DemoText, WordsLandInsideTheirBoxAndShrinkToFit) {
     EXPECT_LT(fitted, style.pixel_height);
     style.pixel_height = fitted;
     EXPECT_LE(demo::text_width("A LONG LABEL THAT DOES NOT FIT", style), 160);
+
+    // Narrowed instead, the words keep their height and fit the width.
+    style.pixel_height = 20;
+    const i32 line = demo::text_line_height(style);
+    style.pixel_width = demo::fitting_pixel_width("A LONG LABEL THAT DOES NOT FIT", 160, style);
+    EXPECT_LT(style.pixel_width, 20u);
+    EXPECT_LE(demo::text_width("A LONG LABEL THAT DOES NOT FIT", style), 160);
+    EXPECT_EQ(demo::text_line_height(style), line);
+    EXPECT_EQ(demo::fitting_pixel_width("START", 200, style), 20u);  // never wider than tall
 }
