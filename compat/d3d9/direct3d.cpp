@@ -99,6 +99,10 @@ HRESULT Direct3D::EnumAdapterModes(UINT adapter, D3DFORMAT format, UINT mode, D3
 HRESULT Direct3D::GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) {
     if (adapter != 0 || !mode || !profile_.mode_readable) return D3DERR_INVALIDCALL;
     *mode = profile_.mode;
+    // A mode the program set is the screen's size for it, as after a real switch (the picture is
+    // shown scaled in the desktop's own mode), so that a capture of the screen holds the whole frame.
+    int width = 0, height = 0;
+    if (win32::set_display_mode(&width, &height)) mode->Width = UINT(width), mode->Height = UINT(height);
     return D3D_OK;
 }
 

@@ -52,6 +52,13 @@ LONG ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     return DISP_CHANGE_SUCCESSFUL;
 }
 
+bool win32::set_display_mode(int* width, int* height) {
+    if (!current_mode.width) return false;
+    *width = current_mode.width;
+    *height = current_mode.height;
+    return true;
+}
+
 HDC GetDC(HWND) { return &screen_dc; }
 int ReleaseDC(HWND, HDC) { return 1; }
 

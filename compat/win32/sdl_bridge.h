@@ -45,6 +45,11 @@ std::string map_path(const char* path);
 // The folder that holds the settings and the lock: $XDG_CONFIG_HOME/korvan or ~/.config/korvan.
 std::string config_folder();
 
+// The display mode last set with ChangeDisplaySettingsA and not given back yet: the size of the
+// screen as the program sees it (its picture is shown scaled in the desktop's own mode). False
+// while the desktop's own mode is in force.
+bool set_display_mode(int* width, int* height);
+
 // Whether the SDL video driver can show anything to a person (false for offscreen and dummy).
 bool has_visible_display();
 

@@ -128,3 +128,38 @@ TEST_F(ScreenshotTest, FailedStepIsLoggedAndItsNumberNotReused) {
 }
 
 }  // namespace
+
+// Full screen keeps the desktop's mode and shows the frame scaled; the mode the game set is still
+// the screen's size for it, so a screenshot holds the whole frame, here one larger than the
+// desktop.
+TEST(FullScreenScreenshot, HoldsTheWholeFrame) {
+    const fs::path folder = fs::path(KORVAN_TEST_OUTPUT) / "screenshots" / "full_screen";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const fs::path previous = fs::current_path();
+    fs::current_path(folder);
+    screenshot_counter = 0;
+    ASSERT_TRUE(create_main_window(nullptr, 1600, 1200, 32, true));
+    begin_frame(true);
+    d3d_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204080, 1.0f, 0);
+    const D3DRECT corner = {1590, 1190, 1600, 1200};
+    d3d_device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    end_frame();
+    take_screenshot();
+    destroy_main_window();
+    fs::current_path(previous);
+
+    const std::vector<u8> bmp = read_file(folder / "Screen0000.bmp");
+    ASSERT_GE(bmp.size(), 54u);
+    const u32 offset = le32(bmp, 10), width = le32(bmp, 18), height = le32(bmp, 22);
+    ASSERT_EQ(width, 1600u);
+    ASSERT_EQ(height, 1200u);
+    const u32 row = (width * 3 + 3) & ~3u;
+    ASSERT_GE(bmp.size(), offset + size_t(row) * height);
+    auto rgb = [&](u32 x, u32 y) {
+        const u8* p = &bmp[offset + size_t(height - 1 - y) * row + x * 3];  // bottom-up rows
+        return u32(p[2]) << 16 | u32(p[1]) << 8 | p[0];
+    };
+    EXPECT_EQ(rgb(1595, 1195), 0xFF0000u);
+    EXPECT_EQ(rgb(800, 600), 0x204080u);
+}
