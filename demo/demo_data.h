@@ -31,7 +31,7 @@ struct NamedResource {
         unsigned particle_kind;  // of the particle system that part must carry
     };
     const char* folder;  // relative to the game folder
-    const char* kind;    // "texturas", "Objetos", "sons", "materiais", "particulas"
+    const char* kind;    // "texturas", "Objetos", "sons", "materiais", "particulas", "sequencias", "musicas"
     const char* name;    // file title
     unsigned min_parts;  // objects: the parts the screen needs; 0 otherwise
     std::vector<PartKind> particle_parts = {};  // objects: parts whose particles the code drives

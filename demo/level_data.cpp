@@ -205,8 +205,8 @@ void write_objects(DemoWriter& w, const std::string& f) {
     w.object(f + "/Objetos/fc_rocha.QZO",
              {scenery("m_rocha", 0.13f, 0.06f, 0.1f), turned(scenery("m_rocha", 0.09f, 0.08f, 0.08f), 0.7f, 0.03f, 0.01f, 0.02f)},
              true);
-    // A gun turret on an eight-sided base; the turret and its barrel (parts 1 and 2) turn together
-    // about the base's centre, where the barrel's offset is baked in.
+    // A gun turret on an eight-sided base; fc.dll turns the whole object to aim the turret and
+    // its barrel (parts 1 and 2), whose offsets are baked into their pieces.
     std::vector<PartShape> tower = {box("m_torre", 0.15f, 0.04f, 0.15f),
                                     turned(box("m_canhao", 0.07f, 0.04f, 0.07f), 0.0f, 0.0f, 0.04f, 0.0f),
                                     turned(scenery("m_cano", 0.018f, 0.018f, 0.09f), 0.0f, 0.0f, 0.045f, 0.06f),
@@ -231,14 +231,17 @@ void write_objects(DemoWriter& w, const std::string& f) {
     fighter[1].hit_points = 60.0f, fighter[1].points = 100.0f;
     w.object(f + "/Objetos/fc_caca.QZO", fighter, true);
 
-    // The boss: the two gun pods first, so that a shot over a pod hits the pod; then the hull, its
-    // swept wings (part 3 hit for both, part 4 the other wing) and its tail.
+    // The boss, built facing the players (its nose toward -z) and never turned: the game draws a
+    // part's position after its object's turn but hits it before, so only an unturned object
+    // has its moved parts where they are hit. The two gun pods first, so that a shot over a pod
+    // hits the pod; then the hull, its swept wings (part 3 hit for both, part 4 the other wing)
+    // and its tail.
     std::vector<PartShape> boss = {air_box("m_chefe_canhao", 0.06f, 0.05f, 0.09f),
                                    air_box("m_chefe_canhao", 0.06f, 0.05f, 0.09f),
                                    air_box("m_chefe", 0.15f, 0.06f, 0.22f),
-                                   turned(air_box("m_chefe", 0.2f, 0.02f, 0.1f), -0.3f, -0.11f, -0.01f, -0.03f),
-                                   turned(scenery("m_chefe", 0.2f, 0.02f, 0.1f), 0.3f, 0.11f, -0.01f, -0.03f),
-                                   turned(scenery("m_chefe_canhao", 0.12f, 0.01f, 0.04f), 0.0f, 0.0f, 0.02f, -0.11f)};
+                                   turned(air_box("m_chefe", 0.2f, 0.02f, 0.1f), 0.3f, -0.11f, -0.01f, 0.03f),
+                                   turned(scenery("m_chefe", 0.2f, 0.02f, 0.1f), -0.3f, 0.11f, -0.01f, 0.03f),
+                                   turned(scenery("m_chefe_canhao", 0.12f, 0.01f, 0.04f), 0.0f, 0.0f, 0.02f, 0.11f)};
     boss[0].position[0] = -0.17f, boss[1].position[0] = 0.17f;
     boss[0].position[2] = boss[1].position[2] = 0.0f;
     boss[3].hit_half[0] = 0.5f * 0.44f * kAirScale;
@@ -251,7 +254,7 @@ void write_objects(DemoWriter& w, const std::string& f) {
     // An enemy shot: a glowing pellet hit as a circle.
     PartShape shot = air_box("m_tiro_inimigo", 0.024f, 0.024f, 0.024f);
     shot.hit_half[0] = 0.018f * kAirScale, shot.hit_half[1] = 0.0f;
-    shot.hit_points = 1.0f, shot.points = 0.0f, shot.damage = 40.0f;
+    shot.hit_points = 1.0f, shot.points = 0.0f, shot.damage = 30.0f;
     w.object(f + "/Objetos/fc_tiro.QZO", {shot}, true);
 
     // The launch bay: a deck under the ship and two doors over it that slide apart.
@@ -389,7 +392,18 @@ void add_level_names(std::vector<NamedResource>& names) {
         {"fases/Fase1", "sons", "fc_saida", 0},
         {"fases/geral", "Objetos", "explosao_geral", 1},
         {"fases/geral", "sons", "explosao_fogo01", 0},
+        {"fases/geral", "sons", "explosao_fogo02", 0},
+        {"fases/geral", "sons", "explosao_fogo03", 0},
         {"fases/geral", "sons", "explosao_fogo04", 0},
+        // The sequences that the level's lists play, and its two tracks.
+        {"fases/Fase1", "sequencias", "fc_calma", 0},
+        {"fases/Fase1", "sequencias", "fc_onda_serpente", 0},
+        {"fases/Fase1", "sequencias", "fc_onda_mergulho", 0},
+        {"fases/Fase1", "sequencias", "fc_onda_travessia", 0},
+        {"fases/Fase1", "sequencias", "fc_alvos_fila", 0},
+        {"fases/Fase1", "sequencias", "fc_alvos_pares", 0},
+        {"fases/Fase1", "musicas", "fase1", 0},
+        {"fases/Fase1", "musicas", "chefe", 0},
     });
 }
 

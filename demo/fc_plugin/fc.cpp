@@ -79,7 +79,8 @@ bool bound(LazyBinding& lazy, const char* object, const char* behaviour) {
     return lazy.binding.template_object && lazy.binding.execute && lazy.binding.evento;
 }
 
-// The world position of a part's origin (parts are only moved, never turned, in these objects).
+// The world position of a part's origin, as the collisions place it (parts are only moved,
+// never turned, in these objects).
 Vec3 part_position(SceneObject* o, unsigned part) {
     Vec3 p = {o->transform.position[0], o->transform.position[1], o->transform.position[2]};
     if (part < o->part_count && o->parts) {
@@ -140,13 +141,13 @@ bool fire_from(float x, float z, float speed, float spread, const SceneObject* s
     return true;
 }
 
-// Turns a ground object's part toward the nearer player, as both are seen on the screen.
-void aim_part(SceneObject* o, unsigned part) {
-    if (part >= o->part_count || !o->parts) return;
+// Turns a ground object toward the nearer player, as both are seen on the screen. The whole
+// object turns: a part's own turn would be taken about the world's origin when it is drawn.
+void aim_at_player(SceneObject* o) {
     const float cx = info.view_centre_x;
     const float x = (x_of(o) - cx) * kGroundToAir + cx, z = z_of(o) * kGroundToAir;
     float tx, tz;
-    if (aim_point(x, z, &tx, &tz)) o->parts[part].transform.rotation[1] = std::atan2(tx - x, tz - z);
+    if (aim_point(x, z, &tx, &tz)) o->transform.rotation[1] = std::atan2(tx - x, tz - z);
 }
 
 // ---- launch bay --------------------------------------------------------------------------------
@@ -249,10 +250,7 @@ PLUGIN_EXPORT void fc_alvo_execute(SceneObject* self, float dt) {
     z_of(self) -= info.scroll_step;
     value(self, TARGET_AGE) += dt;
     const bool turret_left = self->part_count > 2 && self->parts && self->parts[1].collidable;
-    if (turret_left) {  // the turret and its barrel
-        aim_part(self, 1);
-        aim_part(self, 2);
-    }
+    if (turret_left) aim_at_player(self);
     value(self, TARGET_FIRE) -= dt;
     if (turret_left && value(self, TARGET_FIRE) <= 0.0f && on_screen(self, 0.0f)) {
         value(self, TARGET_FIRE) = 1.8f + 0.8f * next_unit();
@@ -387,8 +385,7 @@ void stop_engine(SceneObject* self) {
 
 PLUGIN_EXPORT void fc_chefe_evento(SceneObject* self, int code) {
     if (code == EVENT_SPAWNED) {
-        set_scale(self, 1.0f);
-        self->transform.rotation[1] = kPi;
+        set_scale(self, 1.0f);  // built facing the players, unturned: its pods sit where they are hit
         value(self, BOSS_AGE) = 0.0f;
         set_boss_phase(self, BOSS_COMING);
         value(self, BOSS_FAN) = 2.5f;

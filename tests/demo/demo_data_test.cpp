@@ -119,7 +119,12 @@ TEST(DemoData, TheNamedPiecesAreThereWithTheirParts) {
     const fs::path root = demo_folder();
     for (const demo::NamedResource& r : demo::demo_named_resources()) {
         const std::string kind = r.kind;
-        const std::string ext = kind == "texturas" ? ".tga" : kind == "Objetos" ? ".QZO" : kind == "sons" ? ".WAV" : ".MQZ";
+        const std::string ext = kind == "texturas"     ? ".tga"
+                                : kind == "Objetos"    ? ".QZO"
+                                : kind == "sons"       ? ".WAV"
+                                : kind == "sequencias" ? ".qzs"
+                                : kind == "musicas"    ? ".ogg"
+                                                       : ".MQZ";
         const fs::path file = root / r.folder / kind / (std::string(r.name) + ext);
         ASSERT_TRUE(fs::exists(file)) << file;
         if (r.min_parts == 0) continue;

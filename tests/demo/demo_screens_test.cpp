@@ -533,7 +533,7 @@ TEST_F(DemoScreens, AGroundTargetFiresAtTheShipAndIsShotDownForItsPoints) {
         lowest_energy = std::min(lowest_energy, ship_energy);
     }
     EXPECT_TRUE(fired);
-    EXPECT_LE(lowest_energy, max_energy - 40.0f + 70.0f * 0.09f + 0.01f) << "the shot's 40, less a frame's refill";
+    EXPECT_LE(lowest_energy, max_energy - 30.0f + 70.0f * 0.09f + 0.01f) << "the shot's 30, less a frame's refill";
     EXPECT_FLOAT_EQ(hull_strength, max_hull);
     EXPECT_LT(ship[2], ship_z) << "the hit knocked the ship back";
     ASSERT_EQ(turret->state, OBJECT_ACTIVE);
