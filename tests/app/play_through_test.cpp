@@ -20,6 +20,7 @@
 #include "game/pilot_panel.h"
 #include "game/pilot_profile.h"
 #include "game/score_table.h"
+#include "platform/sound_manager.h"
 #include "game/scores_screen.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
@@ -41,10 +42,7 @@ using namespace play;
 // The steps that cannot pass yet, and what they wait on. A step listed here still plays (its
 // input is made and its condition waited for) but its checks do not run; the test then ends
 // skipped, naming each of them.
-const std::pair<const char*, const char*> kWaitingOn[] = {
-    {"the ship's refusal is shown", "cockpit: something to see when UPGRADE is refused (issue item 7)"},
-    {"the gun's refusal is shown", "cockpit: something to see when UPGRADE is refused (issue item 7)"},
-};
+const std::vector<std::pair<const char*, const char*>> kWaitingOn = {};
 
 constexpr f32 kFrameSeconds = 0.05f;
 constexpr int frames(f32 seconds) { return static_cast<int>(seconds / kFrameSeconds) + 1; }
@@ -78,6 +76,8 @@ const Box kTopPanel = {-0.45f, -1.0f, 0.45f, -0.75f};
 const Box kHudScore = {0.29f, 0.88f, 0.48f, 0.97f};
 // The strip of cards on the ships and guns pages, where each card carries its price.
 const Box kCardStrip = {-0.375f, -0.75f, 0.44f, -0.33f};
+// The cockpit's resources counter beside the pilot's photo.
+const Box kResources = {-0.67f, -0.77f, -0.45f, -0.70f};
 
 // Light green pixels (the pilot panel's text colour, drawn adding onto the panel) in a box.
 int green_text_pixels(const d3d9::Picture& picture, const Box& box) {
@@ -119,6 +119,36 @@ bool game_file_exists(const std::string& path) { return GetFileAttributesA(path.
 
 // ---- the steps ------------------------------------------------------------------------------------
 d3d9::Picture before;
+
+// UPGRADE on a ship or gun the pilot cannot pay for: the cockpit refuses it by changing nothing
+// but playing the button's sound. The picture before the press and the sounds played by then are
+// what the refusal is held against.
+d3d9::Picture before_upgrade;
+u32 sounds_before_upgrade = 0;
+void press_upgrade() {
+    before_upgrade = play::picture();
+    sounds_before_upgrade = sound_manager.play_count;
+    click_cockpit(0.63277f, 0.6068f);
+}
+// The refusal as a player meets it: the button's sound, and a strip whose browsed card still
+// shows its price a moment later, with the resources still at nothing. (The pointer crosses the
+// strip on its way to UPGRADE, so the strip itself is not held against its earlier picture.)
+Step refusal_step(const char* name, const char* picture) {
+    return {.name = name,
+            .until = [] { return sound_manager.play_count > sounds_before_upgrade; },
+            .within = 3,
+            .check = [picture] {
+                play::save_picture(play::picture(), picture);
+                const d3d9::Picture now = play::picture();
+                EXPECT_GE(amber_pixels(now, kCardStrip), amber_pixels(before_upgrade, kCardStrip) * 3 / 4)
+                    << "the price is still on the card";
+                // The panels are still fading in; a digit that changed would move far more than that.
+                EXPECT_LT(play::changed_pixels(before_upgrade, now, kResources.x0(), kResources.y0(), kResources.x1(),
+                                               kResources.y1(), 80),
+                          10)
+                    << "the resources did not move";
+            }};
+}
 int empty_field_green = 0;
 
 void add_start_steps(std::vector<Step>& steps) {
@@ -212,12 +242,12 @@ void add_cockpit_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "the ships' prices are shown",
                      .check = [] { EXPECT_GT(amber_pixels(play::picture(), kCardStrip), 15); }});
     steps.push_back({.name = "UPGRADE of the ship is refused: no resources",
-                     .act = [] { click_cockpit(0.63277f, 0.6068f); },
+                     .act = [] { press_upgrade(); },
                      .check = [] {
                          EXPECT_FALSE(pilot_profile.owns_ship(2));
                          EXPECT_EQ(pilot_profile.get_credits(), 0u);
                      }});
-    steps.push_back({.name = "the ship's refusal is shown"});
+    steps.push_back(refusal_step("the ship's refusal is shown", "06-ships-refused"));
     steps.push_back({.name = "the GUNS tab shows the guns page",
                      .act = [] {
                          before = play::picture();
@@ -246,12 +276,12 @@ void add_cockpit_steps(std::vector<Step>& steps) {
     steps.push_back({.name = "the guns' prices are shown",
                      .check = [] { EXPECT_GT(amber_pixels(play::picture(), kCardStrip), 15); }});
     steps.push_back({.name = "UPGRADE of the gun is refused: no resources",
-                     .act = [] { click_cockpit(0.63277f, 0.6068f); },
+                     .act = [] { press_upgrade(); },
                      .check = [] {
                          EXPECT_FALSE(pilot_profile.owns_gun(GUN_ADVANCED, 1));
                          EXPECT_EQ(pilot_profile.get_credits(), 0u);
                      }});
-    steps.push_back({.name = "the gun's refusal is shown"});
+    steps.push_back(refusal_step("the gun's refusal is shown", "07-guns-refused"));
     steps.push_back({.name = "the top panel unfolds under the pointer",
                      .act = [] {
                          before = play::picture();
