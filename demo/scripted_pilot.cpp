@@ -53,6 +53,9 @@ bool target_x(const SceneObject& ship, f32* x) {
 
 bool open_play_window(int width, int height) {
     static WindowInfo window;
+    // One window at a time: the one an earlier call made goes (its device went before).
+    if (window.hwnd) DestroyWindow(window.hwnd);
+    window.hwnd = nullptr;
     WNDCLASSA window_class{};
     window_class.lpfnWndProc = window_procedure;
     window_class.lpszClassName = "DemoPlay";

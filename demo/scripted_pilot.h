@@ -11,7 +11,8 @@
 namespace demo {
 
 // A window of the given size with the device on it, as the program has them when it runs a
-// screen; false when either cannot be made (without a display: SDL_VIDEODRIVER=offscreen).
+// screen; false when either cannot be made (without a display: SDL_VIDEODRIVER=offscreen). The
+// window of an earlier call is destroyed: shut its device down first.
 bool open_play_window(int width, int height);
 
 // The pilot's controls (in the profile and in the game's copy) bound to the script's buttons
