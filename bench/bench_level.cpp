@@ -28,6 +28,7 @@
 #include "demo/demo_data.h"
 #include "demo/scripted_pilot.h"
 #include "game/game_screen.h"
+#include "game/scene_hooks.h"
 #include "game/screen_common.h"
 #include "render/device.h"
 #include "scene/level.h"
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     screen_frame_delta = fixed_step;
+    hand_game_hooks_to_scene();
 
     std::printf("demo level, %dx%d, a frame step of %.4f s, %d minutes of game time\n", width, height, frame_step, minutes);
     std::printf("minute game wall50 wall95  cpu50  cpu95 glcalls d3dres pooled fx  psys  parts lights voices  rss MB\n");

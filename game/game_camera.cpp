@@ -17,7 +17,6 @@ f32 camera_fov = 0.3768f;
 f32 camera_height = 6.0f;
 f32 view_z = 1.7f;
 f32 camera_x = 0.0f;
-f32 view_centre_x = 0.0f;
 f32 camera_tilt = -0.19f;
 f32 camera_sway_target = 0.0f;
 f32 camera_sway = 0.0f;
@@ -38,10 +37,6 @@ BossEntry boss_entries[kBossSlots] = {};
 f32 boss_bar_visibility = 0.0f;
 f32 boss_bar_target = 0.0f;
 f32 boss_percent = 0.0f;
-
-f32 slow_motion_strength = 1.0f;
-f32 slow_motion_duration = 0.0f;
-f32 slow_motion_elapsed = 0.0f;
 
 namespace {
 

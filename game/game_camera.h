@@ -6,13 +6,13 @@
 
 #include "platform/types.h"
 #include "plugin_api/scene_records.h"
+#include "scene/play_state.h"  // view_centre_x and the slow motion
 
 // ---- camera ---------------------------------------------------------------------------------
 extern f32 camera_fov;     // vertical field of view, radians
 extern f32 camera_height;  // the eye's y
 extern f32 view_z;         // the eye's z: the level's scroll
 extern f32 camera_x;       // where the view should be centred
-extern f32 view_centre_x;  // the eye's x; follows camera_x, and screen projections scale about it
 extern f32 camera_tilt;
 extern f32 camera_sway_target;
 extern f32 camera_sway;  // -0.07..0.07
@@ -76,10 +76,6 @@ void untrack_boss(SceneObject* object);
 void update_boss_bar(f32 dt);
 
 // ---- slow motion ----------------------------------------------------------------------------
-// Started by the plug-ins (host slot 26), applied to the game's time step by the frame.
-extern f32 slow_motion_strength;  // running while > 0
-extern f32 slow_motion_duration;
-extern f32 slow_motion_elapsed;
 // The game's time step under the slow motion (the frame's step 1d): the step shrinks by the
 // shake envelope x 0.87 x strength, and the slow motion ends when its duration is over.
 f32 apply_slow_motion(f32 dt);

@@ -15,8 +15,5 @@ f32 hull_strength = 500.0f;
 f32 extreme_ammo = 35.0f;
 f32 refusal_sound_cooldown = 0.0f;
 
-f32 game_time = 0.0f;
-u8 ships_dying = 0;
-
 ShipInput ship_input = {};
 PushbackSlot ship_pushback[2][kPushbackSlots] = {};

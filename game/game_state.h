@@ -7,6 +7,7 @@
 
 #include "platform/types.h"
 #include "plugin_api/scene_records.h"
+#include "scene/play_state.h"  // game_time and ships_dying
 
 // ---- objects of the game --------------------------------------------------------------------
 extern SceneObject* main_ship;     // "nave_principal", the pilot's ship
@@ -25,10 +26,6 @@ extern f32 extreme_ammo;   // 35 at the start of a game, refills up to 60
 // Seconds until the refusal sound may play again; falls by the raw frame time, also while
 // paused, and is never reset between games.
 extern f32 refusal_sound_cooldown;
-
-// ---- death sequence -------------------------------------------------------------------------
-extern f32 game_time;  // seconds of the takeoff intro and of the death sequence
-extern u8 ships_dying;
 
 // ---- input ----------------------------------------------------------------------------------
 // The devices as read once per gameplay frame, shared by both ships.

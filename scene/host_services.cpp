@@ -6,9 +6,11 @@
 #include <unordered_set>
 
 #include "render/lights.h"
+#include "scene/game_hooks.h"
 #include "scene/instance_pools.h"
 #include "scene/level.h"
 #include "scene/level_services.h"
+#include "scene/play_state.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
 
@@ -22,9 +24,9 @@ ParticleSystem* system_of(ObjectPart* part, u32 kind = 0) {
 }
 
 void host_project_to_view(const Vec3* position, f32* out_x, f32* out_y) {
-    if (!position) return;
+    if (!position || !game_hooks().project_to_view) return;
     const f32 p[3] = {position->x, position->y, position->z};
-    project_to_view(p, out_x, out_y);
+    game_hooks().project_to_view(p, out_x, out_y);
 }
 
 // The services that keep an object and read it in later frames take only objects that outlive
@@ -40,7 +42,7 @@ void host_add_dynamic_light(SceneObject* owner, const LightKey* keys, const Vec3
 }
 
 void host_track_boss(SceneObject* object) {
-    if (is_live_pool_object(object)) track_boss(object);
+    if (game_hooks().track_boss && is_live_pool_object(object)) game_hooks().track_boss(object);
 }
 
 // A plug-in may write a binding by hand: only a template of the registry is copied, never a
@@ -203,6 +205,8 @@ void set_sound_volume(SoundId id, f32 volume) { sound_manager.set_sound_volume(i
 
 void fill_host_function_table(HostFunctionTable& t) {
     std::memset(&t, 0, sizeof t);
+    // The game's services: a slot stays null where the game handed none over.
+    const GameHooks& game = game_hooks();
     t.bind_behaviour = host_bind_behaviour;
     t.create_instance = host_create_instance;
     t.destroy_instance = destroy_instance;
@@ -211,18 +215,18 @@ void fill_host_function_table(HostFunctionTable& t) {
     t.play_sound_at = play_sound_at;
     t.stop_sound = stop_sound;
     t.move_sound = move_sound;
-    t.add_camera_shake = add_camera_shake;
-    t.set_camera_shake = set_camera_shake;
+    t.add_camera_shake = game.add_camera_shake;
+    t.set_camera_shake = game.set_camera_shake;
     t.recreate_particle_buffers = recreate_particle_buffers;
     t.allocate_memory = allocate_memory;
     t.free_memory = free_memory;
-    t.track_boss = host_track_boss;
-    t.project_to_view = host_project_to_view;
+    t.track_boss = game.track_boss ? host_track_boss : nullptr;
+    t.project_to_view = game.project_to_view ? host_project_to_view : nullptr;
     t.set_part_particle_count = set_part_particle_count;
     t.move_instance_to_pool = move_instance_to_pool;
-    t.is_on_screen = is_on_screen;
+    t.is_on_screen = game.is_on_screen;
     t.detach_dynamic_lights = detach_dynamic_lights;
-    t.untrack_boss = untrack_boss;
+    t.untrack_boss = game.untrack_boss;
     t.start_death_sequence = start_death_sequence;
     t.make_ships_untouchable = make_ships_untouchable;
     t.get_player_ship = get_player_ship;
@@ -237,7 +241,7 @@ void fill_host_function_table(HostFunctionTable& t) {
     t.get_part_particle_capacity = get_part_particle_capacity;
     t.start_flash = start_flash;
     t.emit_kind1004_particle = emit_kind1004_particle;
-    t.add_control_damping = add_control_damping;
+    t.add_control_damping = game.add_control_damping;
     t.add_water_drop_rect = add_water_drop_rect;
     t.play_sound = play_sound;
     t.set_dynamic_light_offset = set_dynamic_light_offset;

@@ -9,7 +9,8 @@
 
 class PluginModule;
 
-// Zeroes the table and fills slots 0..38 in slot order.
+// Zeroes the table and fills slots 0..38 in slot order; the slots of the game's services
+// (scene/game_hooks.h) stay null where the game handed none over.
 void fill_host_function_table(HostFunctionTable& table);
 // Builds the table, hands it to "fc.dll" and then to Geral; the table lives during the calls only.
 void link_host_functions(PluginModule& fc, PluginModule& geral);

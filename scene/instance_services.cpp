@@ -6,6 +6,7 @@
 #include "platform/id_object.h"
 #include "scene/instance_pools.h"
 #include "scene/level_services.h"
+#include "scene/play_state.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
 

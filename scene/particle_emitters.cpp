@@ -7,8 +7,7 @@
 
 #include "scene/particle_generators.h"
 #include "scene/particle_system.h"
-
-extern f32 view_centre_x;
+#include "scene/play_state.h"
 
 namespace {
 

@@ -4,10 +4,6 @@
 #include "scene/particle_system.h"
 #include "scene/scene_files.h"
 
-// The game camera defines the view's centre; until a program has one, the projections of the
-// hit tests scale about x = 0. Weak, so that the camera's own definition takes its place.
-__attribute__((weak)) f32 view_centre_x = 0.0f;
-
 ParticleLayout particle_layout(const ParticleSystem& system) {
     const ParticleKindInfo* info = find_particle_kind(system.kind);
     if (!info) return {0, 0, 0};

@@ -7,10 +7,7 @@
 #include "compat/crt/rand.h"
 #include "scene/particle_generators.h"
 #include "scene/particle_system.h"
-
-// The x about which the game view scales its screen projections (the game camera owns it; a
-// program without one sees 0).
-extern f32 view_centre_x;
+#include "scene/play_state.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "platform/sound_manager.h"
 #include "platform/text.h"
 #include "render/texture_registry.h"
+#include "scene/game_hooks.h"
 #include "scene/level.h"
 #include "scene/read_failure.h"
 #include "scene/registries.h"
@@ -55,7 +56,9 @@ bool hand_entry(u32 type, Buffer data, u32 size, const char* name) {
         level.level_music_sizes[slot] = size;
         return true;
     }
-    case PACKAGE_MENU_MUSIC: start_music_from_memory(data.release(), size); return true;
+    case PACKAGE_MENU_MUSIC:
+        if (game_hooks().start_music_from_memory) game_hooks().start_music_from_memory(data.release(), size);
+        return true;
     default: return true;  // verified, then dropped
     }
 }

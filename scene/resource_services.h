@@ -1,6 +1,5 @@
-// What the resource loaders call in the screens' subsystems: the loading screen's step and the
-// menu music.
+// What the resource loaders call in the screens' subsystems: the loading screen's step (the menu
+// music comes through scene/game_hooks.h).
 #pragma once
 
-#include "game/main_menu.h"
 #include "render/loading_screen.h"

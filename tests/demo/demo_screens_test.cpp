@@ -31,6 +31,7 @@
 #include "game/game_state.h"
 #include "game/pilot_photos.h"
 #include "game/pilot_profile.h"
+#include "game/scene_hooks.h"
 #include "platform/timer.h"
 #include "render/lights.h"
 #include "render/screenshots.h"
@@ -58,6 +59,7 @@ namespace {
 class DemoScreens : public ::testing::Test {
 protected:
     void SetUp() override {
+        hand_game_hooks_to_scene();
         const std::filesystem::path folder = std::filesystem::path(KORVAN_TEST_OUTPUT) / "demo_screens_test" /
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);

@@ -19,6 +19,7 @@
 #include "content/scene_writers.h"
 #include "game/game_screen.h"
 #include "game/score_table.h"
+#include "game/scene_hooks.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
 #include "scene/instance_pools.h"
@@ -98,6 +99,7 @@ void write_level(Missing missing, bool with_sea = false) {
 class GameLoadDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        hand_game_hooks_to_scene();
         WindowInfo& window = test_window();
         if (!window.hwnd) {
             WNDCLASSA window_class{};

@@ -24,6 +24,7 @@
 #include "game/game_camera.h"
 #include "game/game_screen.h"
 #include "game/score_table.h"
+#include "game/scene_hooks.h"
 #include "game/screen_common.h"
 #include "game/ship_control.h"
 #include "render/device.h"
@@ -133,6 +134,7 @@ std::string host_fault(const std::vector<Outside>& outside, u32 records) {
 class HostilePlugin : public ::testing::Test {
 protected:
     void SetUp() override {
+        hand_game_hooks_to_scene();
         folder = fs::path(KORVAN_TEST_OUTPUT) / "hostile_plugin_test";
         fs::remove_all(folder);
         std::ostringstream out, errors;

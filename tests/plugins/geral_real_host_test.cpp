@@ -14,6 +14,7 @@
 #include "game/collisions.h"
 #include "game/game_camera.h"
 #include "game/game_state.h"
+#include "game/scene_hooks.h"
 #include "platform/stream.h"
 #include "render/device.h"
 #include "render/lights.h"
@@ -122,6 +123,7 @@ f32 beam_word(const ParticleSystem* beam, size_t offset) {
 class GeralRealHost : public ::testing::Test {
 protected:
     void SetUp() override {
+        hand_game_hooks_to_scene();
         ASSERT_NE(device_test_window()->hwnd, nullptr);
         ASSERT_TRUE(create_device(device_test_window(), 64, 64, true));
         enable_dynamic_lights(true);

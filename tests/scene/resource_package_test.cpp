@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "compat/dsound/dsound_testing.h"
 #include "compat/win32/win32_testing.h"
@@ -24,6 +25,7 @@
 #include "render/state_cache.h"
 #include "render/texture_registry.h"
 #include "render/texture_slots.h"
+#include "scene/game_hooks.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
@@ -114,7 +116,18 @@ protected:
     std::filesystem::path folder;
 };
 
+// The menu music as the game's service received it (it keeps and frees the buffer).
+std::vector<u8> received_menu_music;
+void receive_menu_music(const void* data, u32 size) {
+    received_menu_music.assign(static_cast<const u8*>(data), static_cast<const u8*>(data) + size);
+    std::free(const_cast<void*>(data));
+}
+
 TEST_F(ResourcePackageTest, EveryEntryTypeReachesItsOwner) {
+    GameHooks game{};
+    game.start_music_from_memory = receive_menu_music;
+    set_game_hooks(game);
+    received_menu_music.clear();
     PackageRecipe recipe;
     recipe.entries.push_back({PACKAGE_LOADING_PICTURE, "loading", tga(16, 0xFF0000FF)});
     recipe.entries.push_back({PACKAGE_TEXTURE_1, "rocha", tga(8, 0xFF00FF00)});
@@ -151,6 +164,13 @@ TEST_F(ResourcePackageTest, EveryEntryTypeReachesItsOwner) {
     EXPECT_EQ(std::memcmp(level.level_music_blobs[0], ogg.data(), ogg.size()), 0);
     ASSERT_EQ(level.level_music_sizes[1], 5u);
     EXPECT_EQ(static_cast<u8*>(level.level_music_blobs[1])[4], 5);
+    EXPECT_EQ(received_menu_music, ogg);
+    // Without the game the scene drops the music itself (the sanitizer build sees a leak).
+    set_game_hooks({});
+    received_menu_music.clear();
+    const std::string music_only = write("music.uni", content::write_package({{{PACKAGE_MENU_MUSIC, "menu", ogg}}}));
+    ASSERT_TRUE(load_resource_package(music_only.c_str())) << scene_read_failure();
+    EXPECT_TRUE(received_menu_music.empty());
 
     TextureEntry* picture = load_package_loading_picture(path.c_str());
     ASSERT_NE(picture, nullptr);

@@ -1,9 +1,72 @@
+#include <cstdlib>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "level_test_support.h"
+#include "scene/game_hooks.h"
 #include "scene/host_services.h"
 
 namespace {
 
-class HostServicesTest : public LevelTest {};
+// What the game's services were last called with.
+struct GameCalls {
+    std::vector<std::string> names;
+    std::vector<f32> values;
+    SceneObject* object = nullptr;
+};
+GameCalls game_calls;
+
+void note(const char* name, std::initializer_list<f32> values) {
+    game_calls.names.push_back(name);
+    game_calls.values.insert(game_calls.values.end(), values);
+}
+
+// A game whose services record their calls.
+GameHooks recording_game() {
+    GameHooks hooks{};
+    hooks.add_camera_shake = [](f32 strength, f32 duration) {
+        note("add_camera_shake", {strength, duration});
+        return 3;
+    };
+    hooks.set_camera_shake = [](int slot, f32 strength) { note("set_camera_shake", {f32(slot), strength}); };
+    hooks.track_boss = [](SceneObject* object) {
+        note("track_boss", {});
+        game_calls.object = object;
+    };
+    hooks.untrack_boss = [](SceneObject* object) {
+        note("untrack_boss", {});
+        game_calls.object = object;
+    };
+    hooks.project_to_view = [](const f32 p[3], f32* out_x, f32* out_y) {
+        note("project_to_view", {p[0], p[1], p[2]});
+        *out_x = 0.25f, *out_y = -0.5f;
+    };
+    hooks.is_on_screen = [](f32 x, f32 y, f32 z, f32 margin_x, f32 margin_z) {
+        note("is_on_screen", {x, y, z, margin_x, margin_z});
+        return true;
+    };
+    hooks.add_control_damping = [](f32 duration, f32 strength) { note("add_control_damping", {duration, strength}); };
+    hooks.start_music_from_memory = [](const void* data, u32 size) {
+        note("start_music_from_memory", {f32(size)});
+        std::free(const_cast<void*>(data));
+    };
+    return hooks;
+}
+
+class HostServicesTest : public LevelTest {
+protected:
+    void SetUp() override {
+        LevelTest::SetUp();
+        game_calls = {};
+        set_game_hooks(recording_game());
+    }
+    void TearDown() override {
+        set_game_hooks({});
+        LevelTest::TearDown();
+    }
+};
 
 TEST_F(HostServicesTest, TableFillsSlotsUpToThirtyEightOnly) {
     HostFunctionTable table;
@@ -16,6 +79,51 @@ TEST_F(HostServicesTest, TableFillsSlotsUpToThirtyEightOnly) {
     }
     EXPECT_EQ(reinterpret_cast<void*>(table.add_water_drop_rect), reinterpret_cast<void*>(&add_water_drop_rect));
     EXPECT_EQ(reinterpret_cast<void*>(table.get_player_ship), reinterpret_cast<void*>(&get_player_ship));
+}
+
+// The slots that reach the game pass the plug-in's values on unchanged; a game that handed over
+// none of its services (a program without the game) leaves those slots null, which every
+// plug-in tests before a call, and nothing else.
+TEST_F(HostServicesTest, GameSlotsReachTheGamesServicesOrStayNull) {
+    HostFunctionTable table;
+    fill_host_function_table(table);
+    SceneObject* tmpl = add_template("chefe", 1);
+    SpawnRecord r = record_for(tmpl, ENEMY_POOL);
+    SceneObject* boss = spawn_instance(&r);
+    ASSERT_NE(boss, nullptr);
+    SceneObject on_stack;
+    const Vec3 p = {1.5f, 3.5f, -2.0f};
+    f32 x = 9, y = 9;
+
+    EXPECT_EQ(table.add_camera_shake(0.6f, 3.0f), 3);
+    table.set_camera_shake(2, 0.4f);
+    table.project_to_view(&p, &x, &y);
+    EXPECT_TRUE(table.is_on_screen(1, 2, 3, 0.1f, 0.2f));
+    table.add_control_damping(1.5f, 0.7f);
+    table.track_boss(&on_stack);  // no live pool object: the game never sees it
+    table.track_boss(boss);
+    EXPECT_EQ(game_calls.object, boss);
+    table.untrack_boss(boss);
+    EXPECT_EQ(game_calls.names, (std::vector<std::string>{"add_camera_shake", "set_camera_shake", "project_to_view",
+                                                          "is_on_screen", "add_control_damping", "track_boss",
+                                                          "untrack_boss"}));
+    EXPECT_EQ(game_calls.values,
+              (std::vector<f32>{0.6f, 3.0f, 2.0f, 0.4f, 1.5f, 3.5f, -2.0f, 1, 2, 3, 0.1f, 0.2f, 1.5f, 0.7f}));
+    EXPECT_EQ(x, 0.25f);
+    EXPECT_EQ(y, -0.5f);
+
+    set_game_hooks({});
+    fill_host_function_table(table);
+    void* const game_slots[] = {
+        reinterpret_cast<void*>(table.add_camera_shake), reinterpret_cast<void*>(table.set_camera_shake),
+        reinterpret_cast<void*>(table.track_boss),       reinterpret_cast<void*>(table.project_to_view),
+        reinterpret_cast<void*>(table.is_on_screen),     reinterpret_cast<void*>(table.untrack_boss),
+        reinterpret_cast<void*>(table.add_control_damping)};
+    for (void* slot : game_slots) EXPECT_EQ(slot, nullptr);
+    u32 filled = 0;
+    void* const* slots = reinterpret_cast<void* const*>(&table);
+    for (u32 i = 0; i < HOST_FUNCTION_COUNT; ++i) filled += slots[i] != nullptr;
+    EXPECT_EQ(filled, HOST_FUNCTION_COUNT - std::size(game_slots));
 }
 
 TEST_F(HostServicesTest, PartWrappersDoNothingWithoutAParticleSystem) {

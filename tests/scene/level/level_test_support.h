@@ -10,6 +10,7 @@
 #include "platform/stream.h"
 #include "scene/instance_pools.h"
 #include "scene/level.h"
+#include "scene/play_state.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
 
