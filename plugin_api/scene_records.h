@@ -4,8 +4,8 @@
 // alignment, every size and offset pinned by the static_asserts at the end. Plug-in code
 // names fields; it never computes byte offsets.
 //
-// The member functions are the host's (scene/); a plug-in never calls them, it only sees
-// their declarations.
+// The member functions are the host's (scene/; ResourceName's in platform/, since the renderer
+// names its records too); a plug-in never calls them, it only sees their declarations.
 #pragma once
 
 #include <cstddef>

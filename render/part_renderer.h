@@ -7,8 +7,8 @@
 #include "compat/d3d9/d3d9.h"
 #include "compat/d3dx9/d3dx9.h"
 #include "platform/types.h"
+#include "render/material.h"
 #include "render/texture_slots.h"
-#include "scene/material.h"
 
 // Bits of Material::render_flags.
 constexpr u32 RENDER_LIT = 1;

@@ -10,6 +10,7 @@
 #include "render/blend_modes.h"
 #include "render/device.h"
 #include "render/lights.h"
+#include "render/particle_elements.h"
 #include "render/shader_library.h"
 #include "render/state_cache.h"
 #include "render/texture_slots.h"
@@ -536,7 +537,7 @@ void draw_particle_kind_1004(ObjectPart* part, f32 dt) {
     apply_blend_type(param_u32(s, 80), true);
     draw_quads(quads);
     end_special(cull);
-    s.compact_puffs();
+    compact_expired_puffs(s);
 }
 
 void draw_particle_kind_1005(ObjectPart* part, f32 dt) {

@@ -1,6 +1,6 @@
 // Kinds 1001 to 1004: projectiles of five quads and single-quad shots flying over the ground,
-// both hit-testable; billboard puffs with a lifetime, compacted by their draw; and the 22 fixed
-// quads of the HUD panel.
+// both hit-testable; billboard puffs with a lifetime, compacted by their draw (in render/); and
+// the 22 fixed quads of the HUD panel.
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -13,39 +13,12 @@ namespace {
 
 constexpr u32 PROJECTILE_FLOATS = 13;
 constexpr u32 SHOT_FLOATS = 10;
-constexpr u32 PUFF_FLOATS = 16;
 constexpr u32 HUD_FLOATS = 13;
 
 u32 divisor(const ParticleSystem& s, u32 offset) {
     const u32 n = particle_param_u32(s, offset);
     return n ? n : 1;
 }
-
-// Elements of `quads` quads of `floats` floats; alive is float `alive_at` of an element's first vertex.
-struct Elements {
-    f32* v;
-    u32 quads;
-    u32 floats;
-    u32 alive_at;
-    f32* element(u32 e) const { return v + u64(e) * quads * 4 * floats; }
-    bool alive(u32 e) const { return element(e)[alive_at] != 0.0f; }
-    void kill(u32 e) const {
-        for (u32 k = 0; k < quads * 4; ++k) element(e)[k * floats + alive_at] = 0.0f;
-    }
-    // Live elements move down over the dead ones; returns the new count.
-    u32 compact(u32 count) const {
-        if (count == 0) return 0;
-        i64 i = 0, j = i64(count) - 1;
-        for (;;) {
-            while (i < i64(count) && alive(u32(i))) ++i;
-            while (j >= 0 && !alive(u32(j))) --j;
-            if (i >= j) break;
-            std::memcpy(element(u32(i)), element(u32(j)), 4u * quads * 4 * floats);
-            element(u32(j))[alive_at] = 0.0f;
-        }
-        return alive(0) ? u32(j + 1) : 0;
-    }
-};
 
 // The x and z of the unit flight direction at the angle (radians).
 std::pair<f32, f32> flight_direction(f32 angle) {
@@ -67,7 +40,7 @@ struct FlightLayout {
     u32 emission, origin_x, origin_z, velocity_x, velocity_z;
 };
 
-int hit_test_flying(ParticleSystem& system, const Elements& elements, u32 element_count, const FlightLayout& at,
+int hit_test_flying(ParticleSystem& system, const ParticleElements& elements, u32 element_count, const FlightLayout& at,
                     Vec3 point, f32 radius_x, f32 radius_z, bool call_back) {
     const u32 count = system.active_count < element_count ? system.active_count : element_count;
     int hits = 0;
@@ -141,7 +114,7 @@ void ParticleSystem::emit_projectile(f32 x, f32 y, f32 z, f32 angle) {
     if (kind != PARTICLE_PROJECTILES || !vertex_buffer) return;
     f32* v = lock_particle_vertices(*this);
     if (!v) return;
-    const Elements elements{v, 5, PROJECTILE_FLOATS, 2};
+    const ParticleElements elements{v, 5, PROJECTILE_FLOATS, 2};
     const u32 count = capacity / 5;
     u32 e = 0;
     while (e < count && elements.alive(e)) ++e;
@@ -194,7 +167,7 @@ void ParticleSystem::emit_shot(f32 x, f32, f32 z, f32 angle) {
     if (kind != PARTICLE_SHOTS || !vertex_buffer) return;
     f32* v = lock_particle_vertices(*this);
     if (!v) return;
-    const Elements elements{v, 1, SHOT_FLOATS, 1};
+    const ParticleElements elements{v, 1, SHOT_FLOATS, 1};
     u32 e = 0;
     while (e < capacity && elements.alive(e)) ++e;
     if (e < capacity) {
@@ -276,19 +249,7 @@ void ParticleSystem::emit_puff(const Vec3* position, const Vec3* direction, cons
     active_count += 1;
 }
 
-void ParticleSystem::compact_puffs() {
-    if (kind != PARTICLE_PUFFS) return;
-    f32* v = lock_particle_vertices(*this);
-    if (!v) return;
-    const Elements elements{v, 1, PUFF_FLOATS, 12};
-    const u32 count = live_quads(*this);
-    for (u32 q = 0; q < count; ++q) {
-        const f32* vertex = elements.element(q);
-        if (elements.alive(q) && vertex[11] * elapsed + vertex[10] >= 1.0f) elements.kill(q);
-    }
-    active_count = elements.compact(count);
-    unlock_particle_vertices(*this);
-}
+void ParticleSystem::compact_puffs() { compact_expired_puffs(*this); }
 
 // ---- kind 1002 ----------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 
 #include "plugin_api/scene_records.h"
 #include "platform/types.h"
+#include "render/particle_elements.h"  // the locked vertices, their elements and live_quads
 
 // Draws on the program's one generator (0..32767).
 f32 random_unit();                // u = rand / 32767
@@ -45,15 +46,6 @@ u32 get_feature_offset(u32 kind, u32 features, u32 bit);
 
 // The owner part's origin in world space, as the object draw passes place the part.
 Vec3 owner_part_origin(const ParticleSystem& system);
-
-// A count that a plug-in may have written, clamped to what the buffers hold.
-inline u32 live_quads(const ParticleSystem& system) {
-    return system.active_count < system.capacity ? system.active_count : system.capacity;
-}
-
-// Locks the whole vertex buffer as floats; null when there is none or the lock fails.
-f32* lock_particle_vertices(ParticleSystem& system);
-void unlock_particle_vertices(ParticleSystem& system);
 
 bool generate_sprites(ParticleSystem& system);        // kind 1
 bool generate_atlas_sprites(ParticleSystem& system);  // kind 2

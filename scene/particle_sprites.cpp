@@ -332,16 +332,6 @@ Vec3 owner_part_origin(const ParticleSystem& system) {
     return {p.x * t.scale[0] + t.position[0], p.y * t.scale[1] + t.position[1], p.z * t.scale[2] + t.position[2]};
 }
 
-f32* lock_particle_vertices(ParticleSystem& system) {
-    void* locked = nullptr;
-    if (!system.vertex_buffer || FAILED(system.vertex_buffer->Lock(0, 0, &locked, 0))) return nullptr;
-    return static_cast<f32*>(locked);
-}
-
-void unlock_particle_vertices(ParticleSystem& system) {
-    if (system.vertex_buffer) system.vertex_buffer->Unlock();
-}
-
 // ---- generators ---------------------------------------------------------------------------
 
 bool generate_sprites(ParticleSystem& system) {

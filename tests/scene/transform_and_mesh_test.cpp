@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
-
-#include "compat/crt/rand.h"
 #include "content/byte_writer.h"
 #include "content/scene_writers.h"
 #include "scene/mesh.h"
@@ -31,33 +27,6 @@ TEST(Transform, ReadsRotationBeforeScale) {
     EXPECT_EQ(transform.rotation[0], 4.0f);
     EXPECT_EQ(transform.scale[2], 9.0f);
     EXPECT_EQ(transform.matrix_override, &matrix);
-}
-
-TEST(ResourceName, SetCutsAt31AndEqualsIgnoresCase) {
-    ResourceName name;
-    name.set(std::string(40, 'a').c_str());
-    EXPECT_EQ(std::string(name.text), std::string(31, 'a'));
-    name.set("Nave_Principal");
-    EXPECT_TRUE(name.equals("NAVE_principal"));
-    EXPECT_FALSE(name.equals("nave"));
-    EXPECT_FALSE(name.equals(nullptr));
-}
-
-TEST(ResourceName, RandomNameWritesTheSecondNumberAtByteEight) {
-    crt::srand(7);
-    auto number = [] {
-        u32 a = crt::rand() % 255, b = crt::rand() % 255, c = crt::rand() % 255, d = crt::rand() % 255;
-        return ((a * 255 + b) * 257 + c) * 255 + d;
-    };
-    u32 first = number(), second = number();
-    char expected[40];
-    std::snprintf(expected, sizeof expected, "%x", first);
-    if (std::string(expected).size() == 8) std::snprintf(expected + 8, 32, "%x", second);
-
-    crt::srand(7);
-    ResourceName name = {};
-    name.make_random();
-    EXPECT_STREQ(name.text, expected);
 }
 
 TEST(Mesh, ReadsEveryVertexFormat) {
