@@ -5,8 +5,8 @@
 #include "game/game_screen.h"
 #include "game/main_menu.h"
 #include "game/scores_screen.h"
+#include "game/screen_table.h"
 #include "game/start_end_screens.h"
-#include "platform/entry_point.h"
 
 namespace {
 

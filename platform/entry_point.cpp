@@ -6,13 +6,16 @@
 #include "compat/win32/process.h"
 #include "platform/main_window.h"
 #include "platform/registry_key.h"
-#include "platform/renderer_link.h"
+#include "platform/renderer_services.h"
+#include "platform/screen_services.h"
 #include "platform/text.h"
 
 ScreenId current_screen = SCREEN_START;
 u32 desktop_width = 640;
 
 namespace {
+
+const ScreenServices* screen_services = nullptr;
 
 struct Resolution {
     const char* text;
@@ -23,6 +26,10 @@ constexpr Resolution kResolutions[] = {
     {"1024x768", 1024, 768},  {"1280x1024", 1280, 1024}, {"1600x1200", 1600, 1200}, {"1920x1440", 1920, 1440},
 };
 
+void set_quality(u32 level) {
+    if (const RendererServices* renderer = renderer_services()) renderer->set_quality_level(level);
+}
+
 // Opens the settings key, writing the defaults when it cannot be opened.
 void open_settings(RegistryKey* key) {
     if (!key->open(HKEY_LOCAL_MACHINE, SETTINGS_KEY)) write_default_settings(key);
@@ -30,7 +37,7 @@ void open_settings(RegistryKey* key) {
 
 // Runs one screen through its three steps; false when its load failed.
 bool run_screen(ScreenId screen) {
-    const ScreenFunctions* functions = find_screen(screen);
+    const ScreenFunctions* functions = screen_services ? screen_services->find_screen(screen) : nullptr;
     // A screen that the game does not have fails to load like any other.
     if (!functions || !functions->load || !functions->load()) return false;
     if (functions->run) functions->run();
@@ -39,6 +46,8 @@ bool run_screen(ScreenId screen) {
 }
 
 }  // namespace
+
+void set_screen_services(const ScreenServices* services) { screen_services = services; }
 
 void set_current_screen(ScreenId screen) { current_screen = screen; }
 ScreenId get_current_screen() { return current_screen; }
@@ -70,10 +79,10 @@ void apply_video_settings() {
     RegistryKey key;
     open_settings(&key);
     VideoSettings settings = read_video_settings(&key);
-    set_quality_level(settings.quality);
+    set_quality(settings.quality);
     key.close();
     set_video_mode(settings.width, settings.height, 32, settings.fullscreen);
-    reset_device();
+    if (const RendererServices* renderer = renderer_services()) renderer->reset_device();
 }
 
 void report_load_failure() {
@@ -95,7 +104,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     RegistryKey key;
     open_settings(&key);
     VideoSettings settings = read_video_settings(&key);
-    set_quality_level(settings.quality);
+    set_quality(settings.quality);
     key.close();
 
     crt::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -105,7 +114,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         return 0;
     }
     ShowCursor(FALSE);
+    return run_screen_loop();
+}
 
+int run_screen_loop() {
     while (current_screen != SCREEN_QUIT) {
         if (!run_screen(current_screen)) {
             report_load_failure();
@@ -114,7 +126,6 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         if (win32::quit_requested()) current_screen = SCREEN_QUIT;
         if (current_screen != SCREEN_QUIT) apply_video_settings();
     }
-
     ShowCursor(TRUE);
     destroy_main_window();
     return 0;

@@ -25,9 +25,6 @@ struct ScreenFunctions {
     void (*unload)();
 };
 
-// The screens of the game, by id; null for an id with no screen. Defined with the screens.
-const ScreenFunctions* find_screen(ScreenId screen);
-
 extern ScreenId current_screen;
 extern u32 desktop_width;
 
@@ -35,6 +32,9 @@ void set_current_screen(ScreenId screen);
 ScreenId get_current_screen();
 void apply_video_settings();
 void report_load_failure();
+// The screen loop, from the first screen to the end: the window is open. Returns WinMain's result:
+// 0 after SCREEN_QUIT, -1 after a failed load.
+int run_screen_loop();
 
 // The display settings as the entry point reads them from the settings key.
 struct VideoSettings {

@@ -1,6 +1,6 @@
 #include "platform/main_window.h"
 
-#include "platform/renderer_link.h"
+#include "platform/renderer_services.h"
 
 WindowInfo main_window;
 MouseState mouse_state;
@@ -229,7 +229,8 @@ bool create_main_window(HINSTANCE instance, u32 width, u32 height, u32 bpp, bool
         MessageBoxA(nullptr, "N\xE3o foi possivel criar janela.", "Korvan", MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    if (!create_device(&main_window, width, height, true)) {
+    const RendererServices* renderer = renderer_services();
+    if (renderer && !renderer->create_device(&main_window, width, height, true)) {
         MessageBoxA(nullptr, "Impossivel iniciar suporte 3D.", "Korvan", MB_OK | MB_ICONEXCLAMATION);
         DestroyWindow(main_window.hwnd);
         main_window.hwnd = nullptr;
@@ -239,7 +240,7 @@ bool create_main_window(HINSTANCE instance, u32 width, u32 height, u32 bpp, bool
 }
 
 bool destroy_main_window() {
-    shutdown_device();
+    if (const RendererServices* renderer = renderer_services()) renderer->shutdown_device();
     if (main_window.hwnd) {
         if (!DestroyWindow(main_window.hwnd)) return false;
         main_window.hwnd = nullptr;

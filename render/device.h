@@ -14,16 +14,16 @@ extern bool stencil_available;  // the depth format is D24S8: every clear includ
 extern void (*device_lost_callback)();
 extern void (*device_reset_callback)();
 
-// Owners of device resources that live outside this file (the overlay quad, the water surface)
-// hook their passes in here; a null entry is skipped. Creation and reset call them in this order:
-// lost: release_overlay_quad, (shader resources), water_device_lost; reset: create_overlay_quad,
-// (shader resources), water_device_reset.
+// The passes of the device resources that live outside this file (the overlay quad, the sea),
+// filled by the program at start-up (and by a test that wants them); a null slot is skipped.
+// Creation and reset call them in this order: lost: release_overlay_quad, (shader resources),
+// water_device_lost; reset: create_overlay_quad, (shader resources), water_device_reset.
 struct DeviceResourceOwners {
-    void (*create_overlay_quad)();
-    void (*release_overlay_quad)();
-    void (*water_device_lost)();
-    void (*water_device_reset)();
-    void (*release_water)();  // at shutdown
+    void (*create_overlay_quad)();   // after creation and after each reset; a device exists
+    void (*release_overlay_quad)();  // before each reset and at shutdown; also when nothing was made
+    void (*water_device_lost)();     // before each reset: the sea gives back its device resources
+    void (*water_device_reset)();    // after each reset: the sea made again if a level had made it
+    void (*release_water)();         // at shutdown, before the device goes: the sea gone for good
 };
 extern DeviceResourceOwners device_resource_owners;
 

@@ -74,14 +74,6 @@ void draw_overlay_quad() {
 
 bool quad_ready() { return d3d_device && flash_state.vertex_buffer && flash_state.index_buffer; }
 
-// The device creates and re-creates the quad with its own resources.
-struct RegisterWithDevice {
-    RegisterWithDevice() {
-        device_resource_owners.create_overlay_quad = create_overlay_quad;
-        device_resource_owners.release_overlay_quad = release_overlay_quad;
-    }
-} register_with_device;
-
 }  // namespace
 
 void create_overlay_quad() {

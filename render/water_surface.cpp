@@ -616,19 +616,6 @@ void WaterSurface::run_update(u32 steps) {
 
 // ---- the program-wide sea ---------------------------------------------------------------------
 
-namespace {
-
-// The device releases and re-creates the sea with its own resources.
-struct RegisterWithDevice {
-    RegisterWithDevice() {
-        device_resource_owners.water_device_lost = water_device_lost;
-        device_resource_owners.water_device_reset = water_device_reset;
-        device_resource_owners.release_water = release_water;
-    }
-} register_with_device;
-
-}  // namespace
-
 void update_water_surface(f32 dt) { water_surface.update(dt); }
 bool create_water_surface(bool with_effects, TextureId floor, TextureId reflection, const TextureId* frame_ids) {
     return water_surface.create(with_effects, floor, reflection, frame_ids);

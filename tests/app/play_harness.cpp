@@ -8,12 +8,12 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/subsystem_wiring.h"
 #include "compat/crt/rand.h"
 #include "compat/d3dx9/d3dx9.h"
 #include "compat/dinput/input_testing.h"
 #include "compat/dsound/dsound_testing.h"
 #include "compat/win32/win32_testing.h"
-#include "game/scene_hooks.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
 #include "platform/registry_key.h"
@@ -157,7 +157,7 @@ Run run_program(const Options& options, const std::vector<Step>& steps) {
     win32_testing::clear_quit_request();
     d3d9::set_present_observer(on_present, nullptr);
 
-    hand_game_hooks_to_scene();  // as main() does
+    connect_subsystems();  // as main() does
     d.run.exit_code = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
 
     d3d9::set_present_observer(nullptr, nullptr);

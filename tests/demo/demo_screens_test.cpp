@@ -44,6 +44,7 @@
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
 #include "game/screen_common.h"
+#include "game/screen_table.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
 #include "platform/timer.h"

@@ -6,7 +6,9 @@
 #include "platform/sound_manager.h"
 #include "platform/stream.h"
 #include "render/background_layers.h"
+#include "render/reflection.h"
 #include "render/texture_registry.h"
+#include "render/water_surface.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
@@ -14,6 +16,8 @@
 
 TextureRegistry texture_registry;
 BackgroundLayers background_layers(&texture_registry);
+WaterSurface water_surface;
+RenderTarget reflection_target;
 SoundManager sound_manager;
 MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);

@@ -5,7 +5,9 @@
 #include "game/pilot_profile.h"
 #include "platform/input_manager.h"
 #include "platform/main_window.h"
+#include "render/reflection.h"
 #include "render/texture_registry.h"
+#include "render/water_surface.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
 #include "scene/registries.h"
@@ -22,3 +24,5 @@ PluginModule fc_module;
 PluginModule geral_module;
 Level level(&object_registry, &fc_module, &sound_manager, &background_layers, &sequence_registry);
 PilotProfile pilot_profile;
+WaterSurface water_surface;
+RenderTarget reflection_target;

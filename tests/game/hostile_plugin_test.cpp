@@ -33,6 +33,7 @@
 #include "scene/instance_pools.h"
 #include "tests/game/game_test_objects.h"
 #include "tests/game/hostile_cases.h"
+#include "tests/render/device_owners.h"
 #include "tests/render/device_window.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -142,6 +143,8 @@ protected:
         write_hostile_level(folder / "fases/Fase1");
         fs::current_path(folder);
         main_window.hwnd = device_test_window()->hwnd;  // the input manager opens its devices on it
+        own_overlay_quad();
+        own_sea();
         ASSERT_TRUE(create_device(device_test_window(), 64, 64, true));
         dsound_testing::choose_device(dsound_testing::DeviceChoice::loopback);
     }
@@ -149,6 +152,7 @@ protected:
         unload_game_screen();
         dsound_testing::choose_device(dsound_testing::DeviceChoice::default_device);
         shutdown_device();
+        own_no_device_resources();
         fs::current_path(KORVAN_TEST_OUTPUT);
     }
     fs::path folder;

@@ -28,6 +28,7 @@
 #include "game/score_table.h"
 #include "game/scores_screen.h"
 #include "game/screen_common.h"
+#include "game/screen_table.h"
 #include "game/start_end_screens.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"

@@ -11,6 +11,7 @@
 
 #include "platform/main_window.h"
 #include "platform/timer.h"
+#include "tests/render/window_renderer.h"
 
 // One folder per process: the test runner starts each test as its own process, in parallel.
 inline std::filesystem::path enter_screen_test_folder(const char* suite, const char* font_file) {
@@ -22,6 +23,7 @@ inline std::filesystem::path enter_screen_test_folder(const char* suite, const c
     EXPECT_EQ(chdir(root.c_str()), 0);
     fs::create_directories("Fontes");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fs::path("Fontes") / font_file);
+    hand_renderer_to_main_window();
     EXPECT_TRUE(create_main_window(nullptr, 640, 480, 32, false));
     init_frame_timer();
     return root;

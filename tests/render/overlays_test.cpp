@@ -3,6 +3,7 @@
 #include "render/blend_modes.h"
 #include "render/overlays.h"
 #include "render/state_cache.h"
+#include "tests/render/device_owners.h"
 #include "tests/render/frame_capture.h"
 #include "tests/render/render_fixture.h"
 
@@ -12,6 +13,7 @@ class OverlayTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
+        own_overlay_quad();
         ASSERT_TRUE(create());
         // The game camera: at depth 10 the overlay quad's half sizes fill the view.
         D3DXMATRIX projection;
@@ -22,6 +24,7 @@ protected:
         flash_state.intensity = 0;
         flash_state.elapsed = 0;
         RenderTest::TearDown();
+        own_no_device_resources();
     }
     // One overlay drawn over a target cleared to `background`.
     FrameCapture draw_over(u32 background, void (*draw)(f32), f32 value, const char* picture = nullptr) {

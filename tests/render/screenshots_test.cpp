@@ -8,6 +8,7 @@
 #include "render/screenshots.h"
 #include "tests/render/frame_capture.h"
 #include "tests/render/render_fixture.h"
+#include "tests/render/window_renderer.h"
 
 namespace {
 
@@ -139,6 +140,7 @@ TEST(FullScreenScreenshot, HoldsTheWholeFrame) {
     const fs::path previous = fs::current_path();
     fs::current_path(folder);
     screenshot_counter = 0;
+    hand_renderer_to_main_window();
     ASSERT_TRUE(create_main_window(nullptr, 1600, 1200, 32, true));
     begin_frame(true);
     d3d_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF204080, 1.0f, 0);

@@ -13,6 +13,7 @@
 #include "render/reflection.h"
 #include "render/state_cache.h"
 #include "render/water_surface.h"
+#include "tests/render/device_owners.h"
 #include "tests/render/frame_capture.h"
 #include "tests/render/render_fixture.h"
 
@@ -88,6 +89,7 @@ class WaterTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
+        own_sea();
         ASSERT_TRUE(create());
         floor_id = load(make_tga(16, 16, floor_pixel));
         sky_id = load(make_tga(16, 16, sky_pixel));
@@ -104,6 +106,7 @@ protected:
         water_surface.release();
         water_surface.created_quality = 0;
         RenderTest::TearDown();
+        own_no_device_resources();
     }
     bool make(u32 quality) {
         set_quality_level(quality);

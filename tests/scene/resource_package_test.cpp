@@ -22,9 +22,11 @@
 #include "platform/sound_manager.h"
 #include "render/background_layers.h"
 #include "render/device.h"
+#include "render/reflection.h"
 #include "render/state_cache.h"
 #include "render/texture_registry.h"
 #include "render/texture_slots.h"
+#include "render/water_surface.h"
 #include "scene/game_hooks.h"
 #include "scene/level.h"
 #include "scene/plugin_module.h"
@@ -41,6 +43,8 @@ ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
 SoundManager sound_manager;
 BackgroundLayers background_layers(&texture_registry);
+WaterSurface water_surface;
+RenderTarget reflection_target;
 SequenceRegistry sequence_registry;
 PluginModule fc_module;
 PluginModule geral_module;
