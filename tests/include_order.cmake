@@ -15,6 +15,8 @@
 #     tests/<other> ranked no higher; tests/fuzz ranks as content: it drives the readers of scene
 #     and below with what the writers make.
 #   bench 7: benchmarks and the soak run measure any layer, and may use any test helper.
+#   tests/layers 5: one program per library, each linked against that library alone: its link,
+#     not this check, holds each program to its layer.
 # Rule 2: only compat/ and tests/compat/ include SDL, GL (epoxy, EGL), OpenAL or POSIX headers;
 #   everything above sees the Windows-shaped interfaces of compat/ only.
 #
@@ -67,6 +69,7 @@ set(rank_plugins 5)
 set(rank_tools 6)
 set(rank_bench 7)
 set(rank_fuzz 4)
+set(rank_layers 5)
 
 # SDL, GL and OpenAL by folder or name; POSIX and Linux headers that ISO C and C++ do not have.
 set(compat_only_regex

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -97,7 +96,7 @@ protected:
         folder_ = std::filesystem::path(::testing::TempDir()) / ("screen_loop_" + name);
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_ / "runtime");
-        ::chmod((folder_ / "runtime").c_str(), 0700);
+        std::filesystem::permissions(folder_ / "runtime", std::filesystem::perms::owner_all);
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
         // The single-instance lock of WinMain lives here: tests that run at once each have their own.
         setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
