@@ -19,14 +19,15 @@
 // The screen loop's objects, in their order.
 TextureRegistry texture_registry;
 BackgroundLayers background_layers(&texture_registry);
-// The renderer's sea and reflection.
-WaterSurface water_surface;
-RenderTarget reflection_target;
 SoundManager sound_manager;
 MaterialRegistry material_registry(&texture_registry);
 ParticleSystemRegistry particle_registry(&texture_registry);
 ObjectRegistry object_registry(&material_registry, &particle_registry);
 InputManager input_manager(&main_window);
+
+// The renderer's sea and reflection.
+WaterSurface water_surface;
+RenderTarget reflection_target;
 
 // The game screen's objects: the two plug-in modules, the sequences and the level. (The seven
 // instance pools are static arrays of the scene: their slots need nothing of these objects.)
