@@ -9,11 +9,13 @@
 #include "game/cockpit_screen.h"
 #include "game/menu_widgets.h"
 #include "game/pilot_profile.h"
+#include "game/screen_common.h"
 #include "platform/main_window.h"
 #include "render/blend_modes.h"
 #include "render/device.h"
 #include "render/drawing_2d.h"
 #include "render/state_cache.h"
+#include "render/texture_registry.h"
 #include "scene/level_services.h"
 #include "scene/registries.h"
 
@@ -78,12 +80,6 @@ u32 index_from(f32 value) {
     return static_cast<u32>(c);
 }
 
-void move_glow(f32 dt) {
-    if (upgrade_glow < upgrade_glow_goal - dt) upgrade_glow += dt;
-    else if (upgrade_glow > upgrade_glow_goal + dt) upgrade_glow -= dt;
-    else upgrade_glow = upgrade_glow_goal;
-}
-
 void set_glow_goal(bool owned) {
     if (owned) {
         upgrade_glow_goal = 0.2f;
@@ -129,22 +125,17 @@ void draw_depth_window(f32 x1, f32 z1, f32 x2, f32 z2) {
 }
 
 bool find_all(std::initializer_list<std::pair<const char*, TextureId*>> textures) {
-    for (const auto& [name, id] : textures)
-        if (!find_texture_id(name, id)) return false;
+    for (const auto& [name, id] : textures) {
+        const TextureId found = texture_registry.find_id(name, TEXTURE_NONE);
+        if (found == TEXTURE_NONE) return false;
+        *id = found;
+    }
     return true;
 }
 
 }  // namespace
 
-void move_strip(f32* position, f32 goal, f32 dt) {
-    if (*position < goal) {
-        *position += 4.0f * dt;
-        if (*position > goal) *position = goal;
-    } else if (*position > goal) {
-        *position -= 4.0f * dt;
-        if (*position < goal) *position = goal;
-    }
-}
+void move_strip(f32* position, f32 goal, f32 dt) { move_toward(position, goal, 4.0f * dt); }
 
 bool load_controls_page_sprites() {
     if (!find_all({{"cp_janelacontrole", &controls_window},
@@ -295,7 +286,7 @@ void update_ships_page(f32 dt) {
     draw_ship_stat_bar(0.86921f, 0.41581f, d.resistance);
     draw_ship_stat_bar(0.86921f, 0.357476f, d.speed);
     draw_cockpit_text(-0.03333f, -0.73232f, "SPACESHIPS", A);
-    move_glow(dt);
+    move_toward(&upgrade_glow, upgrade_glow_goal, dt);
     draw_cockpit_text(0.17275f, -0.32451f, "UPGRADE", A * upgrade_glow * 0.7f + 0.5f);
     for (int k = 0; k < 6; ++k) draw_cockpit_text(0.485822f, -0.804166f + 0.04f * static_cast<f32>(k), d.text[k], A);
     draw_cockpit_text(0.489989f, -0.533333f, "FEATURES :", A);
@@ -391,7 +382,7 @@ void update_guns_page(f32 dt) {
     draw_cockpit_sprite(-0.521654f, 0.5958333f, 32, 32, previous_button, 1.0f);
     draw_cockpit_sprite(0.4f, 0.34225f, 128, 16, upgrade_button, upgrade_glow);
     draw_cockpit_sprite(1.0958058f, 0.3875f, 256, 256, ship_picture, 1.0f);
-    move_glow(dt);
+    move_toward(&upgrade_glow, upgrade_glow_goal, dt);
     draw_cockpit_text(0.17275f, -0.32451f, "UPGRADE", A * upgrade_glow * 0.7f + 0.5f);
     draw_cockpit_text(-0.28749f, -0.71097f, kCategoryTitles[c], A);
     const GunDescription& d = gun_descriptions[c][g < kGunsPerCategory ? g : 0];

@@ -73,12 +73,6 @@ constexpr Box kTopPanelHover{-0.70442f, 0.83194f, 1.38698f, 2.10066f};
 f32 clamp01(f32 v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
 u32 faded_white(f32 alpha) { return (static_cast<u32>(clamp01(alpha) * 255.0f) << 24) | 0xFFFFFFu; }
 
-void move_toward(f32* value, f32 goal, f32 step) {
-    if (*value < goal - step) *value += step;
-    else if (*value > goal + step) *value -= step;
-    else *value = goal;
-}
-
 SceneObject* find_object(const char* name, u32 parts, const char* failure) {
     SceneObject* object = object_registry.find(name);
     if (!object || object->part_count < parts) fail_screen_load(failure);
@@ -86,8 +80,8 @@ SceneObject* find_object(const char* name, u32 parts, const char* failure) {
 }
 
 TextureId require_texture(const char* name) {
-    TextureId id = 0;
-    if (!find_texture_id(name, &id)) {
+    const TextureId id = texture_registry.find_id(name, TEXTURE_NONE);
+    if (id == TEXTURE_NONE) {
         static char message[64];
         std::snprintf(message, sizeof message, "Impossivel carregar %s", name);
         fail_screen_load(message);
@@ -115,10 +109,6 @@ void cockpit_loop_frame() {
     }
 }
 
-void set_part_alpha(ObjectPart& part, u32 alpha) {
-    part.block.colour[1] = (part.block.colour[1] & 0x00FFFFFFu) | (alpha << 24);
-}
-
 void crew_fonts(ID3DXFont* font) {
     pilot_profile.get_name_field(0)->font = font;
     pilot_profile.get_name_field(1)->font = font;
@@ -126,17 +116,9 @@ void crew_fonts(ID3DXFont* font) {
 
 }  // namespace
 
-bool find_texture_id(const char* name, TextureId* id) {
-    char alias[32];
-    copy_text_bounded(alias, name, sizeof alias);
-    TextureEntry* e = texture_registry.find(alias);
-    if (!e) return false;
-    *id = e->id;
-    return true;
-}
-
 void find_cockpit_resources() {
-    has_background = find_texture_id("fundo", &background_texture);
+    background_texture = texture_registry.find_id("fundo", TEXTURE_NONE);
+    has_background = background_texture != TEXTURE_NONE;
 
     glass_timer = 0;
     glass = find_object("vidro_cockpit", 1, "Impossivel carregar cp_vidro");
@@ -354,10 +336,10 @@ void step_cockpit_frame() {
     glass->transform.rotation[0] = turn < 0 ? 0.0f : turn * kAngle;
     blink_frame_alpha(glass, 0, &glass_state, dt);
     ObjectPart& glass_part = glass->parts[0];
-    set_part_alpha(glass_part, (glass_part.block.colour[1] >> 24) / 2);
+    set_part_alpha(glass_part, part_alpha(glass_part) / 2);
 
     cockpit_text_timer += dt;
-    const f32 shimmer = static_cast<f32>(glass_part.block.colour[1] >> 24) * 0.0078431377f;
+    const f32 shimmer = static_cast<f32>(part_alpha(glass_part)) * 0.0078431377f;
     f32 fade = cockpit_text_timer - 1.5f;
     fade = fade < 0 ? 0.0f : fade > 1 ? 1.0f : fade;
     const f32 A = fade * shimmer;

@@ -53,6 +53,3 @@ void draw_cockpit_sprite_at_height(f32 x, f32 y, f32 height, u32 width, u32 heig
 void draw_cockpit_text(f32 u, f32 v, const char* text, f32 alpha);
 void update_top_panel_spring(SceneObject* panel, MenuSwingState* state, f32 dt);
 void draw_copilot_overlay();
-
-// A texture of the current registry by name; false when there is none.
-bool find_texture_id(const char* name, TextureId* id);

@@ -10,6 +10,7 @@
 #include "compat/crt/rand.h"
 #include "compat/d3dx9/d3dx9.h"
 #include "game/game_state.h"
+#include "game/screen_common.h"
 #include "render/state_cache.h"
 #include "scene/level.h"
 
@@ -268,9 +269,7 @@ void update_boss_bar(f32 dt) {
     if (remaining == 0.0f && total != 0.0f)
         for (BossEntry& e : boss_entries) e = {};
     boss_bar_target = total != 0.0f ? 1.0f : 0.0f;
-    const f32 step = dt * 0.5f;
-    if (std::fabs(boss_bar_target - boss_bar_visibility) <= step) boss_bar_visibility = boss_bar_target;
-    else boss_bar_visibility += boss_bar_target > boss_bar_visibility ? step : -step;
+    move_toward(&boss_bar_visibility, boss_bar_target, dt * 0.5f);
     boss_percent = total != 0.0f ? remaining * 100.0f / total : 0.0f;
     if (ParticleSystem* panel = hud_panel_system()) {
         // The HUD panel's block: 24 boss percent, 28 boss bar visibility.

@@ -76,6 +76,8 @@ void untrack_boss(SceneObject* object);
 void update_boss_bar(f32 dt);
 
 // ---- slow motion ----------------------------------------------------------------------------
-// The game's time step under the slow motion (the frame's step 1d): the step shrinks by the
-// shake envelope x 0.87 x strength, and the slow motion ends when its duration is over.
+// The game's time step under the slow motion (play_state.h holds its values), after the pause
+// and the cap: the step shrinks by the shake envelope x 0.87 x strength, and the slow motion ends
+// when its duration is over. A duration of 0 ends with the first positive step; a step of 0
+// before it stays 0.
 f32 apply_slow_motion(f32 dt);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "game/game_camera.h"
 #include "game/game_screen.h"
 #include "game/pilot_profile.h"
 #include "game/screen_common.h"
@@ -20,12 +21,6 @@
 #include "scene/plugin_module.h"
 
 namespace {
-
-// value moves towards target by at most step, reaching it when closer.
-void move_towards(f32* value, f32 target, f32 step) {
-    if (std::fabs(*value - target) <= step) *value = target;
-    else *value += *value < target ? step : -step;
-}
 
 ParticleSystem* hud_system() {
     if (!hud_panel || hud_panel->part_count == 0 || !hud_panel->parts) return nullptr;
@@ -101,7 +96,7 @@ bool ship_stands_low(const SceneObject* ship) {
 void update_low_camera(f32 dt) {
     const bool intro_running = level.takeoff_flag && game_time <= 20.0f;
     const bool low = !intro_running && (ship_stands_low(main_ship) || ship_stands_low(copilot_ship));
-    move_towards(&low_camera_factor, low ? 0.4f : 1.0f, dt * 1.5f);
+    move_toward(&low_camera_factor, low ? 0.4f : 1.0f, dt * 1.5f);
     write_hud_f32(32, low_camera_factor);
 }
 
@@ -134,23 +129,9 @@ void collect_points(SceneObject* ship, u32 player) {
 }
 
 f32 compute_game_step(f32 raw) {
-    move_towards(&pause_fade, game_paused ? 1.0f : 0.0f, raw * 5.0f);
+    move_toward(&pause_fade, game_paused ? 1.0f : 0.0f, raw * 5.0f);
     f32 dt = game_paused ? 0.0f : raw > 0.09f ? 0.09f : raw;
-    if (slow_motion_strength > 0.0f) {
-        slow_motion_elapsed += dt;
-        // A duration of 0 is over at once: 0 / 0 would make the step, and the clocks, NaN for
-        // good on a first frame that is paused.
-        if (slow_motion_elapsed <= slow_motion_duration && slow_motion_duration > 0.0f) {
-            const f32 t = slow_motion_elapsed / slow_motion_duration;
-            f32 e = t <= 0.25f ? (8.8f - 19.2f * t) * t : (3.3333f - 3.7333f * t) * t + 0.4f;
-            e *= 0.87f;
-            e = e < 0.0f ? 0.0f : e > 1.0f ? 1.0f : e;
-            dt *= 1.0f - e * slow_motion_strength;
-        } else {
-            slow_motion_strength = 0.0f;
-            slow_motion_elapsed = 0.0f;
-        }
-    }
+    dt = apply_slow_motion(dt);
     game_clock += dt;
     return dt;
 }
@@ -179,8 +160,8 @@ void settle_damage(f32 dt) {
 
 void update_shown_bars(f32 dt) {
     const f32 step = dt * 500.0f;
-    if (shown_hull == hull_strength || ship_energy < shown_energy) move_towards(&shown_energy, ship_energy, step);
-    else move_towards(&shown_hull, hull_strength, step);
+    if (shown_hull == hull_strength || ship_energy < shown_energy) move_toward(&shown_energy, ship_energy, step);
+    else move_toward(&shown_hull, hull_strength, step);
 }
 
 void set_phase_camera(f32 pose) {

@@ -68,13 +68,6 @@ void recreate_part_buffers(SceneObject* object, u32 part) {
         object->parts[part].particle_system->recreate_buffers();
 }
 
-TextureId find_texture_id(const char* alias) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s", alias);
-    TextureEntry* entry = texture_registry.find(name);
-    return entry ? entry->id : 0;
-}
-
 u32 read_setting_dword(RegistryKey& key, const char* name, u32 fallback) {
     u32 value = fallback;
     key.get_dword(name, &value);
@@ -128,7 +121,7 @@ void set_crew_photos() {
     for (u32 crew = 0; crew < crew_count; ++crew) {
         const u32 row = pilot_profile.get_photo(crew);
         TextureId photo = row < kMaxPilotPhotos ? load_pilot_photo(pilot_photos[row].name) : 0;
-        if (!photo) photo = find_texture_id("nobody");
+        if (!photo) photo = texture_registry.find_id("nobody");
         material->textures[1][crew] = photo;
     }
     material->frame_count[1] = crew_count;
@@ -249,7 +242,7 @@ void load_game_steps() {
     if (!photo_panel) throw "Impossivel encontrar geral_foto.";
     // Part 1 holds the photos, part 2 the scrolling overlay over them.
     require_parts(photo_panel, 3, "geral_foto incompleto.");
-    pause_texture = find_texture_id("pause");
+    pause_texture = texture_registry.find_id("pause");
     if (!pause_texture) throw "Impossivel textura do menu pause.";
 
     link_host_functions(fc_module, geral_module);
@@ -293,8 +286,8 @@ void load_game_steps() {
         if (object && (object->part_count < shot.parts || !object->parts)) throw "Tiro incompleto.";
     }
 
-    const TextureId sky = find_texture_id("f1_duskcloud");
-    const TextureId ripple = find_texture_id("espelho_dudv");
+    const TextureId sky = texture_registry.find_id("f1_duskcloud");
+    const TextureId ripple = texture_registry.find_id("espelho_dudv");
     if (sky && ripple) create_reflection(sky, ripple);
 
     if (level.takeoff_flag) place_launch_bays();

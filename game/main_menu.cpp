@@ -433,11 +433,11 @@ void update_menu_panels(f32 dt) {
         if (!object || object->part_count < 4) continue;
         blink_frame_alpha(object, 2, &menu_button_states[i], dt);
         ObjectPart* parts = object->parts;
-        const u32 alpha = (parts[2].block.colour[1] >> 24) / 2;
-        parts[2].block.colour[1] = (parts[2].block.colour[1] & 0x00FFFFFFu) | alpha << 24;
+        const u32 alpha = part_alpha(parts[2]) / 2;
+        set_part_alpha(parts[2], alpha);
         parts[2].block.no_shadow = 1;
         parts[3].block.no_shadow = 1;
-        parts[3].block.colour[1] = (parts[3].block.colour[1] & 0x00FFFFFFu) | alpha << 24;
+        set_part_alpha(parts[3], alpha);
     }
     for (u32 i = 0; i < MENU_BUTTON_COUNT; ++i)
         if (menu_buttons[i]) update_button_spring(menu_buttons[i], &menu_button_states[i], dt);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "game/main_menu.h"
+#include "game/screen_common.h"
 #include "platform/main_window.h"
 #include "plugin_api/scene_records.h"
 
@@ -15,10 +16,6 @@ constexpr Box kButtonShape[] = {
     {0.34f, 0.40f, -0.03f, 0.01f},  {0.27f, 0.30f, -0.16f, -0.13f}, {-0.20f, -0.10f, -0.13f, 0.03f},
     {-0.15f, -0.10f, -0.18f, 0.05f},
 };
-
-void set_alpha_byte(ObjectPart& part, u32 value) {
-    part.block.colour[1] = (part.block.colour[1] & 0x00FFFFFFu) | (value & 0xFFu) << 24;
-}
 
 }  // namespace
 
@@ -96,5 +93,5 @@ void blink_frame_alpha(SceneObject* object, u32 part, MenuSwingState* state, f32
     state->blink_timer += dt * 10.0f * state->blink_speed;
     const int v = blink_alpha_value(&state->blink_timer);
     if (v < 0 || !object || part >= object->part_count || !object->parts) return;
-    set_alpha_byte(object->parts[part], static_cast<u32>(v));
+    set_part_alpha(object->parts[part], static_cast<u32>(v));
 }

@@ -7,6 +7,7 @@
 #include "compat/d3dx9/d3dx9.h"
 #include "compat/win32/windows.h"
 #include "game/menu_widgets.h"
+#include "game/screen_common.h"
 #include "render/object_passes.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
@@ -55,16 +56,9 @@ u8 drag_music = 0, drag_effects = 0, drag_quality = 0, drag_sound_quality = 0;
 
 f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
-void move_toward(f32* value, f32 goal, f32 step) {
-    if (std::fabs(goal - *value) <= step) *value = goal;
-    else *value += goal > *value ? step : -step;
-}
-
 ObjectPart& part(u32 index) { return options_frame->parts[index]; }
-u32 alpha_of(u32 index) { return part(index).block.colour[1] >> 24; }
-void set_alpha(u32 index, u32 alpha) {
-    part(index).block.colour[1] = (part(index).block.colour[1] & 0x00FFFFFFu) | (alpha & 0xFF) << 24;
-}
+u32 alpha_of(u32 index) { return part_alpha(part(index)); }
+void set_alpha(u32 index, u32 alpha) { set_part_alpha(part(index), alpha); }
 
 void click_sound() { play_ui_sound("mp_po_click", true); }
 

@@ -11,6 +11,7 @@
 #include "game/main_menu.h"
 #include "game/options_panel.h"
 #include "game/pilot_profile.h"
+#include "game/screen_common.h"
 #include "platform/log.h"
 #include "platform/main_window.h"
 #include "platform/text.h"
@@ -47,19 +48,6 @@ constexpr ButtonBox kOkBox{0.24705f, 0.68424f, -0.53154f, -0.40012f};
 constexpr ButtonBox kNewBox{0.39942f, 0.80974f, -0.34802f, -0.22742f};
 constexpr ButtonBox kDeleteBox{-0.02887f, 0.38731f, -0.3479f, -0.2288f};
 
-TextureId find_texture_id(const char* name) {
-    char alias[32];
-    copy_text_bounded(alias, name, sizeof alias);
-    TextureEntry* e = texture_registry.find(alias);
-    return e ? e->id : 0;
-}
-
-void move_toward(f32* value, f32 goal, f32 step) {
-    if (*value < goal - step) *value += step;
-    else if (*value > goal + step) *value -= step;
-    else *value = goal;
-}
-
 void field_focus_changed() { pilot_list.active = pilot_name_field.editing ? 0 : 1; }
 void list_focus_changed() { pilot_name_field.editing = pilot_list.active ? 0 : 1; }
 
@@ -67,12 +55,6 @@ void refill_pilot_list() {
     pilot_list.clear();
     pilot_list.fill_with_pilot_files();
     pilot_list.sort_items();
-}
-
-// The alpha byte of a part's texture-factor colour.
-u32 part_alpha(const ObjectPart& part) { return part.block.colour[1] >> 24; }
-void set_part_alpha(ObjectPart& part, u32 alpha) {
-    part.block.colour[1] = (part.block.colour[1] & 0x00FFFFFFu) | (alpha << 24);
 }
 
 void draw_label(const char* text, f32 u, f32 v, u32 colour) {
@@ -121,9 +103,9 @@ bool init_pilot_panel() {
     pilot_panel_state.target = kOutOfView;
     pilot_panel_state.swing = kOutOfView;
 
-    ok_texture = find_texture_id("pil_ok");
-    new_texture = find_texture_id("pil_novo");
-    delete_texture = find_texture_id("pil_apagar");
+    ok_texture = texture_registry.find_id("pil_ok");
+    new_texture = texture_registry.find_id("pil_novo");
+    delete_texture = texture_registry.find_id("pil_apagar");
     pilot_panel_open = false;
     select_typed_pilot();
     return true;

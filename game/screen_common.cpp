@@ -1,6 +1,7 @@
 // The common screen pattern: loads, fonts, camera, message loop, unload and device handlers.
 #include "game/screen_common.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/sound_manager.h"
 #include "platform/stream.h"
 #include "platform/timer.h"
+#include "plugin_api/scene_records.h"
 #include "render/device.h"
 #include "render/loading_screen.h"
 #include "render/state_cache.h"
@@ -33,6 +35,17 @@ u32 viewport_width() {
 }
 
 }  // namespace
+
+void move_toward(f32* value, f32 goal, f32 step) {
+    if (std::fabs(goal - *value) <= step) *value = goal;
+    else *value += goal > *value ? step : -step;
+}
+
+u32 part_alpha(const ObjectPart& part) { return part.block.colour[1] >> 24; }
+
+void set_part_alpha(ObjectPart& part, u32 alpha) {
+    part.block.colour[1] = (part.block.colour[1] & 0x00FFFFFFu) | (alpha & 0xFFu) << 24;
+}
 
 int screen_font_points(u32 width, f32 factor) {
     const long double value = static_cast<long double>(width) * static_cast<long double>(factor);

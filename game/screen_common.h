@@ -1,11 +1,13 @@
 // The pattern every menu screen is built on: the common load of a screen's package or loose
 // folder, its fonts, the menu camera, the screen message loop, the common unload and the two
-// device handlers that the menu screens register.
+// device handlers that the menu screens register; and the fades and part alphas that every
+// screen, the game's too, animates.
 #pragma once
 
 #include "platform/types.h"
 
 struct ID3DXFont;
+struct ObjectPart;
 
 // The font files of the two faces.
 inline constexpr const char* MENU_FONT_FILE = ".\\Fontes\\korvnmms.qzt";
@@ -19,6 +21,15 @@ inline f32 capped_frame_delta() {
     const f32 dt = screen_frame_delta();
     return dt < 0.09f ? dt : 0.09f;
 }
+
+// value moves towards goal by step and takes the goal once it is within step of it, so it never
+// passes it (the fades and glows by dt per frame, the cockpit strips, the HUD's bars, the low
+// camera, the boss bar). A step of 0 leaves a value short of its goal.
+void move_toward(f32* value, f32 goal, f32 step);
+// A part's alpha: the top byte of its texture-factor colour (stage 1's colour of its block). The
+// setter keeps the colour and takes the low byte of alpha.
+u32 part_alpha(const ObjectPart& part);
+void set_part_alpha(ObjectPart& part, u32 alpha);
 
 // Null when the font cannot be created. The caller owns the font.
 ID3DXFont* create_screen_font(const char* face, f32 factor);

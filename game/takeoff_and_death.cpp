@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/game_screen.h"
+#include "game/screen_common.h"
 #include "platform/sound_manager.h"
 #include "render/lights.h"
 #include "render/state_cache.h"
@@ -22,12 +23,9 @@ namespace {
 
 f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 
-// Part 2 of a ship is its engine flame; its alpha is the top byte of the part's texture-factor
-// colour (stage 1's colour of its block).
+// Part 2 of a ship is its engine flame.
 void set_flame_alpha(SceneObject* ship, u32 alpha) {
-    if (!ship || ship->part_count < 3) return;
-    u32& factor = ship->parts[2].block.colour[1];
-    factor = (factor & 0x00FFFFFFu) | alpha << 24;
+    if (ship && ship->part_count >= 3) set_part_alpha(ship->parts[2], alpha);
 }
 
 void set_flame_visible(SceneObject* ship, bool visible) {
@@ -35,7 +33,7 @@ void set_flame_visible(SceneObject* ship, bool visible) {
 }
 
 u32 flame_alpha(const SceneObject* ship) {
-    return ship && ship->part_count >= 3 ? ship->parts[2].block.colour[1] >> 24 : 0;
+    return ship && ship->part_count >= 3 ? part_alpha(ship->parts[2]) : 0;
 }
 
 void explode_ship(SceneObject* ship, const BehaviourBinding& explosion) {

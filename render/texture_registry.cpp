@@ -29,6 +29,13 @@ TextureEntry* TextureRegistry::find(char* alias) {
     return nullptr;
 }
 
+TextureId TextureRegistry::find_id(const char* alias, TextureId missing) {
+    char name[ALIAS_SIZE];
+    copy_text_bounded(name, alias, ALIAS_SIZE);
+    const TextureEntry* entry = find(name);
+    return entry ? entry->id : missing;
+}
+
 TextureEntry* TextureRegistry::add_texture(const void* data, u32 size, const char* alias) {
     return add_texture_limited(data, size, 0, alias);
 }

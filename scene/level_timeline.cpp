@@ -30,13 +30,6 @@ u32 count_active(const SceneObject* pool, u32 size) {
 
 const D3DXMATRIX* as_matrix(const f32* m) { return reinterpret_cast<const D3DXMATRIX*>(m); }
 
-TextureId texture_id(const char* name) {
-    char alias[32];
-    std::snprintf(alias, sizeof alias, "%s", name);
-    TextureEntry* entry = texture_registry.find(alias);
-    return entry ? entry->id : 0;
-}
-
 }  // namespace
 
 void Level::advance(f32 dt) {
@@ -146,9 +139,10 @@ void Level::update_and_draw(f32 dt) {
             for (int i = 0; i < 64; ++i) {
                 char name[16];
                 std::snprintf(name, sizeof name, "Mar%d", i);
-                frames[i] = texture_id(name);
+                frames[i] = texture_registry.find_id(name);
             }
-            create_water_surface(effects_enabled != 0, texture_id("mar_fundo"), texture_id("mar_reflexo"), frames);
+            create_water_surface(effects_enabled != 0, texture_registry.find_id("mar_fundo"),
+                                 texture_registry.find_id("mar_reflexo"), frames);
         }
         draw_water_surface();
     }

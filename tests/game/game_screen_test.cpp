@@ -92,6 +92,25 @@ TEST_F(GameScreenTest, SlowMotionStartValueIsClearedByTheFirstPositiveStep) {
     EXPECT_EQ(slow_motion_strength, 0.0f);
 }
 
+// The game's step is the one the slow motion shapes: a paused first frame neither makes it NaN
+// nor ends the start value, the envelope slows it, and the end gives the whole step back.
+TEST_F(GameScreenTest, TheGameStepRunsTheSlowMotion) {
+    reset_game_state();
+    game_paused = 1;
+    EXPECT_EQ(compute_game_step(0.05f), 0.0f);
+    EXPECT_EQ(slow_motion_strength, 1.0f);
+    game_paused = 0;
+    pause_fade = 0.0f;
+    slow_motion_strength = 0.5f, slow_motion_duration = 1.0f, slow_motion_elapsed = 0.24f;
+    // At a quarter of the duration the envelope is (8.8 - 19.2 x 0.25) x 0.25 = 1.
+    EXPECT_NEAR(compute_game_step(0.01f), 0.01f * (1.0f - 0.87f * 0.5f), 1e-6f);
+    EXPECT_EQ(slow_motion_strength, 0.5f);
+    slow_motion_elapsed = 0.995f;
+    EXPECT_FLOAT_EQ(compute_game_step(0.01f), 0.01f);
+    EXPECT_EQ(slow_motion_strength, 0.0f);
+    EXPECT_EQ(slow_motion_elapsed, 0.0f);
+}
+
 TEST_F(GameScreenTest, DamageAndHull) {
     struct Case {
         f32 energy, hull, damage;

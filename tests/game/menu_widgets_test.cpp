@@ -330,6 +330,39 @@ TEST(ScreenFonts, PointsRoundToTheNearestWithAHalfGoingDown) {
     for (const Case& c : cases) EXPECT_EQ(screen_font_points(c.width, c.factor), c.points) << c.width << " " << c.factor;
 }
 
+// Every fade, glow, strip, HUD bar and the low camera move this way: the goal is taken exactly
+// once it is within one step, also when it is exactly one step away, and never passed.
+TEST(ScreenFades, MoveTowardStepsAndTakesTheGoalWithinOneStep) {
+    struct Case {
+        f32 value, goal, step, after;
+    };
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.25f, 0.25f},         {1.0f, 0.0f, 0.25f, 0.75f},   // one step up, one down
+        {0.75f, 1.0f, 0.25f, 1.0f},         {1.25f, 1.0f, 0.25f, 1.0f},   // exactly one step away
+        {0.9f, 1.0f, 0.25f, 1.0f},          {1.1f, 1.0f, 0.25f, 1.0f},    // closer, from below and above
+        {0.0f, -1.1f, 0.09f, -0.09f},       {7.0f, 5.0f, 0.36f, 6.64f},   // below 0; a strip's 4 dt
+        {0.5f, 1.0f, 0.0f, 0.5f},           {-1.1f, -1.1f, 0.0f, -1.1f},  // a paused frame moves nothing
+        // The distance rounds to the step: the goal is taken, where value + step would stop an ulp short.
+        {-0x1.80d88ep-3f, 0x1.d5df64p-6f, 0x1.bb947ap-3f, 0x1.d5df64p-6f},
+    };
+    for (const Case& c : cases) {
+        f32 value = c.value;
+        move_toward(&value, c.goal, c.step);
+        EXPECT_EQ(value, c.after) << c.value << " to " << c.goal << " by " << c.step;
+    }
+}
+
+TEST(ScreenFades, PartAlphaIsTheTopByteOfTheTextureFactor) {
+    ObjectPart part;
+    part.block.colour[1] = 0x12345678u;
+    EXPECT_EQ(part_alpha(part), 0x12u);
+    set_part_alpha(part, 0xABu);
+    EXPECT_EQ(part.block.colour[1], 0xAB345678u);
+    set_part_alpha(part, 0x1CDu);  // only the low byte
+    EXPECT_EQ(part.block.colour[1], 0xCD345678u);
+    EXPECT_EQ(part.block.colour[0], 0x00FFFFFFu);  // the other stages' colours untouched
+}
+
 TEST(MenuButtons, BlinkCurve) {
     struct Case {
         f32 timer;

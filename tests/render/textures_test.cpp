@@ -235,6 +235,27 @@ TEST_F(TexturesTest, RegistryAliases) {
     EXPECT_EQ(filter, static_cast<DWORD>(D3DTEXF_POINT));
 }
 
+// The screens look textures up by constant names: the alias is copied (the caller's text stays as
+// it is), and a miss gives what the caller asked for, the default slot 0 unless it said otherwise.
+TEST_F(TexturesTest, RegistryIdsByAnyCaseOrTheCallersMissingValue) {
+    TextureRegistry registry;
+    const std::vector<u8> image = make_bmp_solid(8, 8, 0x445566);
+    const u32 size = static_cast<u32>(image.size());
+    const TextureId fundo = registry.add_texture(image.data(), size, "fundo")->id;
+    const TextureId cut = registry.add_texture(image.data(), size, std::string(40, 'b').c_str())->id;
+    const std::string asked_long = std::string(31, 'B') + "anything";
+    const struct {
+        const char* alias;
+        TextureId missing, id;
+    } cases[] = {
+        {"FuNdO", 0, fundo},          {"fundo", TEXTURE_NONE, fundo}, {"fund", 0, 0},
+        {"fundo2", TEXTURE_NONE, TEXTURE_NONE}, {asked_long.c_str(), 0, cut}, {nullptr, TEXTURE_NONE, TEXTURE_NONE},
+    };
+    for (const auto& c : cases) EXPECT_EQ(registry.find_id(c.alias, c.missing), c.id) << (c.alias ? c.alias : "null");
+    EXPECT_EQ(registry.find_id("nada"), 0u);
+    registry.clear();
+}
+
 TEST_F(TexturesTest, RegistryLoadsFilesUnderTheirTitle) {
     TextureRegistry registry;
     const std::vector<u8> image = make_bmp_solid(8, 8, 0x445566);
