@@ -2,6 +2,8 @@
 // the part renderer, the special-mesh renderer or the shadow renderer.
 #include "render/object_passes.h"
 
+#include <cmath>
+
 #include "render/part_renderer.h"
 #include "render/planar_shadows.h"
 #include "render/state_cache.h"
@@ -84,17 +86,32 @@ void draw_object_shadows(SceneObject* object) {
 }
 
 void transform_part_point(Vec3* out, const ObjectPart* part, f32 x, f32 y, f32 z) {
-    if (!part || !part->owner) {
+    if (!part) {
         *out = {x, y, z};
         return;
     }
-    D3DXMATRIX part_local, object_local, m;
-    local_matrix(&part_local, part->transform);
-    local_matrix(&object_local, part->owner->transform);
-    multiply_matrices(&m, &part_local, &object_local);
+    D3DXMATRIX m;
+    local_matrix(&m, part->transform);
+    if (part->owner) {
+        D3DXMATRIX object_local;
+        local_matrix(&object_local, part->owner->transform);
+        multiply_matrices(&m, &m, &object_local);
+    }
     out->x = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
     out->y = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
     out->z = x * m.m[0][2] + y * m.m[1][2] + z * m.m[2][2] + m.m[3][2];
+}
+
+Vec3* rotate_vector_degrees(Vec3* out, f32 pitch_degrees, f32 yaw_degrees, const Vec3* in) {
+    Vec3 v = in ? *in : Vec3{0.0f, 0.0f, 1.0f};
+    f32 p = pitch_degrees * 0.0174444f;
+    f32 w = yaw_degrees * 0.0174444f;
+    f32 y1 = std::cos(p) * v.y + std::sin(p) * v.z;
+    f32 z1 = std::cos(p) * v.z - std::sin(p) * v.y;
+    f32 x1 = std::cos(w) * v.x - std::sin(w) * z1;
+    f32 z2 = std::cos(w) * z1 + std::sin(w) * v.x;
+    *out = {x1, y1, z2};
+    return out;
 }
 
 void make_rotation_matrix(D3DXMATRIX* out, f32 ax, f32 ay, f32 az) {

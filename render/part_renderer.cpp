@@ -19,13 +19,7 @@ Material default_material;
 // ---- small routines -------------------------------------------------------
 
 D3DXMATRIX* multiply_matrices(D3DXMATRIX* out, const D3DXMATRIX* a, const D3DXMATRIX* b) {
-    D3DXMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] +
-                        a->m[i][3] * b->m[3][j];
-    *out = r;
-    return out;
+    return D3DXMatrixMultiply(out, a, b);
 }
 
 D3DXMATRIX* set_identity_matrix(D3DXMATRIX* out) {
@@ -370,12 +364,6 @@ void set_reflection_transform(u32 device_stage, bool for_shader) {
 }
 
 // ---- drawing --------------------------------------------------------------
-
-u32 pick_for_format(ObjectPart* part, const u32 values[6]) {
-    if (!part || !part->owner) return 0;
-    const u32 layout = part_layout(part);
-    return layout < SHADER_LAYOUTS ? values[layout] : 0;
-}
 
 bool draw_mesh_buffers(ObjectPart* part, IDirect3DVertexShader9* const shaders[6], IDirect3DPixelShader9* pixel_shader,
                        bool tangents_only) {

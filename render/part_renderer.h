@@ -25,7 +25,6 @@ void draw_part(ObjectPart* part, f32 dt);
 // True when a draw reached the device.
 bool draw_mesh_buffers(ObjectPart* part, IDirect3DVertexShader9* const shaders[6], IDirect3DPixelShader9* pixel_shader,
                        bool tangents_only);
-u32 pick_for_format(ObjectPart* part, const u32 values[6]);
 void set_stage_texture_transform(const u32* block, u32 device_stage, u32 material_stage, bool for_shader);
 // The camera-space reflection mapped into a texture's 0..1 square, for device stage d.
 void set_reflection_transform(u32 device_stage, bool for_shader);

@@ -10,6 +10,7 @@
 #include "render/blend_modes.h"
 #include "render/device.h"
 #include "render/lights.h"
+#include "render/object_passes.h"
 #include "render/particle_elements.h"
 #include "render/shader_library.h"
 #include "render/state_cache.h"
@@ -46,15 +47,6 @@ i64 truncated(f32 x, f32 limit = 2.0e9f) {
 // Four colour bytes r, g, b, a of the block as floats.
 void colour_floats(const ParticleSystem& s, u32 offset, f32 out[4]) {
     for (u32 i = 0; i < 4; ++i) out[i] = static_cast<f32>(s.params[offset + i]) * BYTE_TO_FLOAT;
-}
-
-// (0, 0, 1) turned about x by the pitch and then about y by the yaw (degrees, by 0.0174444).
-void forward_rotated(f32 pitch_degrees, f32 yaw_degrees, f32 out[3]) {
-    const f32 p = pitch_degrees * 0.0174444f, w = yaw_degrees * 0.0174444f;
-    const f32 y1 = std::sin(p), z1 = std::cos(p);
-    out[0] = -std::sin(w) * z1;
-    out[1] = y1;
-    out[2] = std::cos(w) * z1;
 }
 
 // Quads drawn, clamped to what the buffers hold: plug-ins write active_count directly.
@@ -146,11 +138,11 @@ void upload_emitter_constants(ParticleSystem& s, u32 record_bytes, bool wobble, 
     for (u32 i = 0; i < 4; ++i) {
         const u32 base = i * record_bytes;
         auto w = [&](u32 word) { return param_f32(s, base + 4 * word); };
-        f32 d[3];
-        forward_rotated(w(10) * RADIANS_TO_DEGREES, w(9) * RADIANS_TO_DEGREES, d);
-        set_c(60 + i, d[0] * w(13), d[1] * w(13), d[2] * w(13), 0);
-        forward_rotated(w(3) * RADIANS_TO_DEGREES, w(2) * RADIANS_TO_DEGREES, d);
-        set_c(64 + i, d[0] * w(6), d[1] * w(6), d[2] * w(6), 0);
+        Vec3 d;
+        rotate_vector_degrees(&d, w(10) * RADIANS_TO_DEGREES, w(9) * RADIANS_TO_DEGREES, nullptr);
+        set_c(60 + i, d.x * w(13), d.y * w(13), d.z * w(13), 0);
+        rotate_vector_degrees(&d, w(3) * RADIANS_TO_DEGREES, w(2) * RADIANS_TO_DEGREES, nullptr);
+        set_c(64 + i, d.x * w(6), d.y * w(6), d.z * w(6), 0);
         set_c(68 + i, w(27), w(28), w(26), w(29));
         set_c(72 + i, w(31), w(32), w(30), w(33));
         if (wobble) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "render/object_passes.h"
 #include "scene/particle_generators.h"
 #include "scene/particle_system.h"
 #include "scene/play_state.h"

@@ -44,9 +44,6 @@ u32 sprite_declaration_index(u32 kind, u32 features);
 u32 sprite_vertex_floats(u32 kind, u32 features);
 u32 get_feature_offset(u32 kind, u32 features, u32 bit);
 
-// The owner part's origin in world space, as the object draw passes place the part.
-Vec3 owner_part_origin(const ParticleSystem& system);
-
 bool generate_sprites(ParticleSystem& system);        // kind 1
 bool generate_atlas_sprites(ParticleSystem& system);  // kind 2
 bool generate_meshes(ParticleSystem& system);         // kind 3

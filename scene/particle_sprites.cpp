@@ -7,6 +7,7 @@
 
 #include "compat/crt/rand.h"
 #include "compat/d3d9/d3d9.h"
+#include "render/object_passes.h"
 #include "scene/particle_generators.h"
 #include "scene/particle_system.h"
 
@@ -311,27 +312,6 @@ u32 get_feature_offset(u32 kind, u32 features, u32 bit) {
     return at;
 }
 
-Vec3 owner_part_origin(const ParticleSystem& system) {
-    const ObjectPart* part = system.owner_part;
-    if (!part) return {0.0f, 0.0f, 0.0f};
-    Vec3 p{part->transform.position[0], part->transform.position[1], part->transform.position[2]};
-    const SceneObject* object = part->owner;
-    if (!object) return p;
-    // (p, 1) x RotationX x RotationZ x RotationY x Scaling x Translation of the object.
-    const Transform& t = object->transform;
-    rotate_xyz(t.rotation[0], 0.0f, 0.0f, &p);
-    // Row-vector rotation about z, then about y, as the object's matrix applies them.
-    {
-        f32 c = std::cos(t.rotation[2]), s = std::sin(t.rotation[2]);
-        p = {p.x * c - p.y * s, p.x * s + p.y * c, p.z};
-    }
-    {
-        f32 c = std::cos(t.rotation[1]), s = std::sin(t.rotation[1]);
-        p = {p.x * c + p.z * s, p.y, -p.x * s + p.z * c};
-    }
-    return {p.x * t.scale[0] + t.position[0], p.y * t.scale[1] + t.position[1], p.z * t.scale[2] + t.position[2]};
-}
-
 // ---- generators ---------------------------------------------------------------------------
 
 bool generate_sprites(ParticleSystem& system) {
@@ -339,7 +319,9 @@ bool generate_sprites(ParticleSystem& system) {
     const u32 features = system.shader_features;
     const u32 floats = system.vertex_stride / 4;
     const bool world_space = particle_param_u32(system, 1012) != 0;
-    const Vec3 origin = world_space ? owner_part_origin(system) : Vec3{0.0f, 0.0f, 0.0f};
+    // The owner part's origin in world space, as the object draw passes place the part.
+    Vec3 origin{0.0f, 0.0f, 0.0f};
+    if (world_space) transform_part_point(&origin, system.owner_part, 0.0f, 0.0f, 0.0f);
     f32* out = lock_particle_vertices(system);
     if (!out) return false;
     Quad quad(floats);

@@ -92,18 +92,6 @@ Vec3 SegmentCurve::at(f32 t) const {
     return {axis(k3.x, k2.x, k1.x, k0.x), axis(k3.y, k2.y, k1.y, k0.y), axis(k3.z, k2.z, k1.z, k0.z)};
 }
 
-Vec3* rotate_vector_degrees(Vec3* out, f32 pitch_degrees, f32 yaw_degrees, const Vec3* in) {
-    Vec3 v = in ? *in : Vec3{0.0f, 0.0f, 1.0f};
-    f32 p = pitch_degrees * 0.0174444f;
-    f32 w = yaw_degrees * 0.0174444f;
-    f32 y1 = std::cos(p) * v.y + std::sin(p) * v.z;
-    f32 z1 = std::cos(p) * v.z - std::sin(p) * v.y;
-    f32 x1 = std::cos(w) * v.x - std::sin(w) * z1;
-    f32 z2 = std::cos(w) * z1 + std::sin(w) * v.x;
-    *out = {x1, y1, z2};
-    return out;
-}
-
 bool particle_vertices_rewritten(const ParticleSystem& system) {
     switch (system.kind) {
     case PARTICLE_SPRITES: return particle_param_u32(system, 1012) != 0;  // world_space

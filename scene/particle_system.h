@@ -1,5 +1,5 @@
 // The host side of the particle systems (the record is in plugin_api/scene_records.h): the
-// emitter path's curve, the shared rotation, and what each kind contributes.
+// emitter path's curve and what each kind contributes.
 #pragma once
 
 #include "plugin_api/scene_records.h"
@@ -13,10 +13,6 @@ struct SegmentCurve {
     static SegmentCurve through(const Vec3& oldest, const Vec3& previous, const Vec3& current, const Vec3& next);
     Vec3 at(f32 t) const;
 };
-
-// Rotates `in` ((0, 0, 1) when null) about x by the pitch, then about y by the yaw. Degrees
-// become radians by 0.0174444, as the formulas written against it expect.
-Vec3* rotate_vector_degrees(Vec3* out, f32 pitch_degrees, f32 yaw_degrees, const Vec3* in);
 
 // Vertex layout of a kind: the optional elements (kinds 1-3), the declaration and the stride.
 struct ParticleLayout {

@@ -189,6 +189,49 @@ TEST(ShadowMatrix, FlattensOntoTheGroundOrToAThirdOfTheHeight) {
     set_flat_shadows(0);
 }
 
+TEST(VectorRotation, RotateVectorDegreesUsesItsOwnFactor) {
+    Vec3 out;
+    rotate_vector_degrees(&out, 0.0f, 90.0f, nullptr);
+    f32 w = 90.0f * 0.0174444f;
+    EXPECT_FLOAT_EQ(out.x, -std::sin(w));
+    EXPECT_FLOAT_EQ(out.z, std::cos(w));
+    Vec3 in = {0.0f, 1.0f, 0.0f};
+    rotate_vector_degrees(&out, 90.0f, 0.0f, &in);
+    EXPECT_FLOAT_EQ(out.y, std::cos(w));
+    EXPECT_FLOAT_EQ(out.z, -std::sin(w));
+}
+
+// The special-part draws hand the shader (0, 0, 1) turned by a pitch and a yaw: (-sin w cos p,
+// sin p, cos w cos p), also past a half turn and for negative angles.
+TEST(VectorRotation, TheDefaultVectorTurnsToTheForwardDirection) {
+    const struct {
+        f32 pitch, yaw;
+    } cases[] = {{0, 0}, {30, 0}, {0, -45}, {60, 120}, {-90, 200}, {180, 90}, {400, -720}};
+    for (const auto& c : cases) {
+        const f32 p = c.pitch * 0.0174444f, w = c.yaw * 0.0174444f;
+        Vec3 out;
+        EXPECT_EQ(rotate_vector_degrees(&out, c.pitch, c.yaw, nullptr), &out);
+        EXPECT_NEAR(out.x, -std::sin(w) * std::cos(p), 1e-6f) << c.pitch << " " << c.yaw;
+        EXPECT_NEAR(out.y, std::sin(p), 1e-6f) << c.pitch << " " << c.yaw;
+        EXPECT_NEAR(out.z, std::cos(w) * std::cos(p), 1e-6f) << c.pitch << " " << c.yaw;
+    }
+}
+
+// A world-space particle system seeds at its part's origin; a part that belongs to no object
+// stands where its own transform puts it.
+TEST(PartPoint, APartOfNoObjectHasOnlyItsOwnTransform) {
+    ObjectPart part;
+    part.transform.position[0] = 0.5f, part.transform.position[1] = -2.0f, part.transform.position[2] = 3.0f;
+    Vec3 out;
+    transform_part_point(&out, &part, 0, 0, 0);
+    EXPECT_FLOAT_EQ(out.x, 0.5f);
+    EXPECT_FLOAT_EQ(out.y, -2.0f);
+    EXPECT_FLOAT_EQ(out.z, 3.0f);
+    part.transform.scale[0] = 2.0f;
+    transform_part_point(&out, &part, 1, 0, 0);
+    EXPECT_FLOAT_EQ(out.x, 2.5f);
+}
+
 TEST(PartPoint, ObjectAndPartTransformsInOrder) {
     Vec3 out;
     transform_part_point(&out, nullptr, 1, 2, 3);

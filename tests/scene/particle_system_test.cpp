@@ -139,18 +139,6 @@ TEST(ParticleSystem, FirstEmitterMoveStartsTheWholePathAtFrom) {
     EXPECT_EQ(system.path_next.x, 9.0f);
 }
 
-TEST(ParticleSystem, RotateVectorDegreesUsesItsOwnFactor) {
-    Vec3 out;
-    rotate_vector_degrees(&out, 0.0f, 90.0f, nullptr);
-    f32 w = 90.0f * 0.0174444f;
-    EXPECT_FLOAT_EQ(out.x, -std::sin(w));
-    EXPECT_FLOAT_EQ(out.z, std::cos(w));
-    Vec3 in = {0.0f, 1.0f, 0.0f};
-    rotate_vector_degrees(&out, 90.0f, 0.0f, &in);
-    EXPECT_FLOAT_EQ(out.y, std::cos(w));
-    EXPECT_FLOAT_EQ(out.z, -std::sin(w));
-}
-
 TEST(ParticleSystemRegistry, TheSecondRecordDefinesTheSystem) {
     TestRegistries registries;
     registries.add_texture_name("faisca", 3);
