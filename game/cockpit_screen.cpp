@@ -70,7 +70,6 @@ constexpr Box kCrewSwitch{-2.51597f, -1.85977f, 1.54116f, 1.67637f};
 constexpr Box kPhoto{-2.49469f, -1.9354f, 1.00101f, 1.54116f};
 constexpr Box kTopPanelHover{-0.70442f, 0.83194f, 1.38698f, 2.10066f};
 
-f32 clamp01(f32 v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
 u32 faded_white(f32 alpha) { return (static_cast<u32>(clamp01(alpha) * 255.0f) << 24) | 0xFFFFFFu; }
 
 SceneObject* find_object(const char* name, u32 parts, const char* failure) {

@@ -54,8 +54,6 @@ u32 music_drag_percent = 100;
 u32 effects_drag_percent = 100;
 u8 drag_music = 0, drag_effects = 0, drag_quality = 0, drag_sound_quality = 0;
 
-f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
 ObjectPart& part(u32 index) { return options_frame->parts[index]; }
 u32 alpha_of(u32 index) { return part_alpha(part(index)); }
 void set_alpha(u32 index, u32 alpha) { set_part_alpha(part(index), alpha); }

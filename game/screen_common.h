@@ -26,6 +26,7 @@ inline f32 capped_frame_delta() {
 // passes it (the fades and glows by dt per frame, the cockpit strips, the HUD's bars, the low
 // camera, the boss bar). A step of 0 leaves a value short of its goal.
 void move_toward(f32* value, f32 goal, f32 step);
+inline f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
 // A part's alpha: the top byte of its texture-factor colour (stage 1's colour of its block). The
 // setter keeps the colour and takes the low byte of alpha.
 u32 part_alpha(const ObjectPart& part);

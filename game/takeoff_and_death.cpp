@@ -21,8 +21,6 @@ const LightKey takeoff_light_keys[16] = {
 
 namespace {
 
-f32 clamp01(f32 v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
-
 // Part 2 of a ship is its engine flame.
 void set_flame_alpha(SceneObject* ship, u32 alpha) {
     if (ship && ship->part_count >= 3) set_part_alpha(ship->parts[2], alpha);
