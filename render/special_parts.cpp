@@ -12,6 +12,7 @@
 #include "render/lights.h"
 #include "render/object_passes.h"
 #include "render/particle_elements.h"
+#include "render/particle_params.h"
 #include "render/shader_library.h"
 #include "render/state_cache.h"
 #include "render/texture_slots.h"
@@ -21,16 +22,9 @@ namespace {
 constexpr f32 RADIANS_TO_DEGREES = 57.29578f;
 constexpr f32 TWO_PI = 6.2831855f;
 
-f32 param_f32(const ParticleSystem& s, u32 offset) {
-    f32 v = 0.0f;
-    if (offset <= PARTICLE_PARAMS_SIZE - 4) std::memcpy(&v, s.params + offset, 4);
-    return v;
-}
-u32 param_u32(const ParticleSystem& s, u32 offset) {
-    u32 v = 0;
-    if (offset <= PARTICLE_PARAMS_SIZE - 4) std::memcpy(&v, s.params + offset, 4);
-    return v;
-}
+// The block readers under the short names the drawers use.
+constexpr auto param_f32 = particle_param_f32;
+constexpr auto param_u32 = particle_param_u32;
 void set_param_f32(ParticleSystem& s, u32 offset, f32 v) { std::memcpy(s.params + offset, &v, 4); }
 
 void set_c(u32 reg, f32 x, f32 y, f32 z, f32 w) {

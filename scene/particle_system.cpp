@@ -64,17 +64,6 @@ bool block_words_valid(const ParticleSystem& system) {
 
 }  // namespace
 
-u32 particle_param_u32(const ParticleSystem& system, u32 offset) {
-    u32 value = 0;
-    if (offset <= PARTICLE_PARAMS_SIZE - 4) std::memcpy(&value, system.params + offset, 4);
-    return value;
-}
-
-f32 particle_param_f32(const ParticleSystem& system, u32 offset) {
-    f32 value = 0.0f;
-    if (offset <= PARTICLE_PARAMS_SIZE - 4) std::memcpy(&value, system.params + offset, 4);
-    return value;
-}
 
 SegmentCurve SegmentCurve::through(const Vec3& oldest, const Vec3& previous, const Vec3& current, const Vec3& next) {
     Vec3 m0 = mul(sub(current, oldest), 0.5f);

@@ -4,6 +4,7 @@
 
 #include "plugin_api/scene_records.h"
 #include "platform/types.h"
+#include "render/particle_params.h"  // the block readers
 
 // The emitter path's current segment, from path_previous (t = 0) to path_current (t = 1): a
 // cubic Hermite curve with Catmull-Rom tangents, P(t) = k3 t^3 + k2 t^2 + k1 t + k0 per axis.
@@ -29,7 +30,3 @@ ParticleGenerator particle_generator(u32 kind);
 
 // Whether the CPU rewrites the kind's vertices after creation (managed pool, not write-only).
 bool particle_vertices_rewritten(const ParticleSystem& system);
-
-// Reads the 32-bit word or float at byte `offset` of the parameter block.
-u32 particle_param_u32(const ParticleSystem& system, u32 offset);
-f32 particle_param_f32(const ParticleSystem& system, u32 offset);

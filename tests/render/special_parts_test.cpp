@@ -12,6 +12,7 @@
 #include "render/blend_modes.h"
 #include "render/lights.h"
 #include "render/device.h"
+#include "render/particle_params.h"
 #include "render/special_parts.h"
 #include "render/state_cache.h"
 #include "render/texture_slots.h"
@@ -87,6 +88,21 @@ void make_picture_textures() {
 }
 
 using SpecialPartsTest = RenderTest;
+
+// Plug-ins write the blocks and the drawers read them at offsets from the block itself: a word
+// that does not lie wholly inside the 4096 bytes reads as 0.
+TEST(ParticleParams, WordsInsideTheBlockAndZeroPastIt) {
+    auto system = std::make_unique<ParticleSystem>();
+    std::memset(system->params, 0xAB, PARTICLE_PARAMS_SIZE);
+    put_u32(*system, 0, 7u);
+    put_f32(*system, 4092, 2.5f);
+    const struct {
+        u32 offset, word;
+    } cases[] = {{0, 7u}, {1, 0xAB000000u}, {4092, 0x40200000u}, {4093, 0u}, {4096, 0u}, {0xFFFFFFFDu, 0u}};
+    for (const auto& c : cases) EXPECT_EQ(particle_param_u32(*system, c.offset), c.word) << c.offset;
+    EXPECT_EQ(particle_param_f32(*system, 4092), 2.5f);
+    EXPECT_EQ(particle_param_f32(*system, 4093), 0.0f);
+}
 
 TEST_F(SpecialPartsTest, HudPanelConstantsFromItsBlock) {
     ASSERT_TRUE(create());
