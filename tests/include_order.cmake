@@ -41,8 +41,6 @@ set(known_outside_compat
   "tests/game/saves_survive_kill_test.cpp -> sys/wait.h"
   "tests/game/saves_survive_kill_test.cpp -> unistd.h"
   "tests/game/screen_test_folder.h -> unistd.h"
-  "tests/platform/input_events.h -> SDL.h"
-  "tests/platform/main_window_test.cpp -> SDL.h"
   "tests/platform/program_run_test.cpp -> sys/wait.h"
   "tests/platform/program_run_test.cpp -> unistd.h"
   "tests/platform/text_test.cpp -> unistd.h"

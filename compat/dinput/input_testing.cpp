@@ -180,6 +180,12 @@ void click(int button) {
     mouse_up(button);
 }
 
+void mouse_down_at(int button, int x, int y) {
+    mouse_x = x;
+    mouse_y = y;
+    push_button(button, true);
+}
+
 void wheel(int notches) {
     SDL_Event e{};
     e.type = SDL_MOUSEWHEEL;

@@ -42,6 +42,9 @@ void move_mouse_by(int dx, int dy);
 void mouse_down(int button);
 void mouse_up(int button);
 void click(int button);
+// A press at a point of the window (as move_mouse_in_window) that no movement reported first, as
+// when the pointer came there while the window was not looking.
+void mouse_down_at(int button, int x, int y);
 void wheel(int notches);  // away from the user positive
 
 // ---- window -------------------------------------------------------------------------------------

@@ -52,7 +52,8 @@
 #include "render/state_cache.h"
 #include "content/image_writers.h"
 #include "content/wav_writer.h"
-#include "tests/platform/input_events.h"
+#include "compat/dinput/dinput.h"
+#include "compat/dinput/input_testing.h"
 #include "tests/game/screen_pictures.h"
 
 namespace {
@@ -611,20 +612,20 @@ TEST_F(DemoLevel, EachGunsShotIsDrawnAfterItsKey) {
     next_picture();  // nothing fired yet
     const struct {
         const char* gun;
-        SDL_Scancode key;
+        BYTE key;
         f32 hold, after;  // seconds held, then seconds after the release
         u32 pool;
         const char* shot;
     } guns[] = {
-        {"frontal", SDL_SCANCODE_LCTRL, 0.15f, 0.0f, PLAYER_SHOT_POOL, "geral_tiro1"},
-        {"advanced", SDL_SCANCODE_LSHIFT, 0.5f, 0.3f, PLAYER_SHOT_POOL, "geral_tiro2"},
-        {"special", SDL_SCANCODE_Z, 0.1f, 0.45f, PLAYER_SHOT_POOL, "geral_tiro3"},
-        {"extreme", SDL_SCANCODE_X, 0.1f, 1.3f, EXTREME_SHOT_POOL, "geral_tiro4"},
+        {"frontal", DIK_LCONTROL, 0.15f, 0.0f, PLAYER_SHOT_POOL, "geral_tiro1"},
+        {"advanced", DIK_LSHIFT, 0.5f, 0.3f, PLAYER_SHOT_POOL, "geral_tiro2"},
+        {"special", DIK_Z, 0.1f, 0.45f, PLAYER_SHOT_POOL, "geral_tiro3"},
+        {"extreme", DIK_X, 0.1f, 1.3f, EXTREME_SHOT_POOL, "geral_tiro4"},
     };
     for (const auto& gun : guns) {
-        input_test::push_key(gun.key, true);
+        input_testing::dik_down(gun.key);
         play(gun.hold);
-        input_test::push_key(gun.key, false);
+        input_testing::dik_up(gun.key);
         play(gun.after);
         const SceneObject* shot = live_shot(gun.pool, gun.shot);
         ASSERT_NE(shot, nullptr) << gun.gun;

@@ -183,9 +183,9 @@ TEST_F(CockpitPagesTest, RowPressCapturesTheRowsBinding) {
     const struct {
         const char* label;
         int slot;
-        SDL_Scancode key;
+        BYTE key;
         u32 code;
-    } cases[] = {{"MOVE RIGHT :", 0, SDL_SCANCODE_J, 0x24}, {"FAST ESCAPE <<< :", 5, SDL_SCANCODE_K, 0x25}};
+    } cases[] = {{"MOVE RIGHT :", 0, DIK_J, 0x24}, {"FAST ESCAPE <<< :", 5, DIK_K, 0x25}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const ControlRow* row = nullptr;
@@ -198,12 +198,12 @@ TEST_F(CockpitPagesTest, RowPressCapturesTheRowsBinding) {
         ASSERT_TRUE(binding_capture_active);
         EXPECT_EQ(pilot_profile.capture_slot, static_cast<u32>(c.slot));
         mouse_state.left_down = 0;
-        push_key(c.key, true);
+        input_testing::dik_down(c.key);
         EXPECT_FALSE(pilot_profile.step_binding_capture(0.016f));
         EXPECT_FALSE(binding_capture_active);
         EXPECT_EQ(*binding_slot_code(&pilot_profile.pilot_controls, c.slot), c.code);
         EXPECT_TRUE(pilot_profile.step_binding_capture(0.016f));
-        push_key(c.key, false);
+        input_testing::dik_up(c.key);
         drain();
     }
 }
@@ -229,10 +229,10 @@ TEST_F(CockpitPagesTest, PressesPickTheRowDrawnUnderThem) {
     }
     // The capture still runs: the next key ends it.
     mouse_state = MouseState{};
-    push_key(SDL_SCANCODE_J, true);
+    input_testing::dik_down(DIK_J);
     EXPECT_FALSE(pilot_profile.step_binding_capture(0.016f));
     EXPECT_FALSE(binding_capture_active);
-    push_key(SDL_SCANCODE_J, false);
+    input_testing::dik_up(DIK_J);
     drain();
 }
 

@@ -37,7 +37,8 @@
 #include "platform/binding_capture.h"
 #include "tests/game/game_test_objects.h"
 #include "tests/game/screen_pictures.h"
-#include "tests/platform/input_events.h"
+#include "compat/dinput/dinput.h"
+#include "compat/dinput/input_testing.h"
 
 ScoreTable score_tables[2];
 
@@ -204,14 +205,11 @@ TEST_F(CockpitRunTest, KeysOfABindingCaptureDoNotRenameTheCrew) {
     ASSERT_TRUE(binding_capture_active);
     mouse_state.left_down = 0;
 
-    auto type = [](SDL_Scancode key, const char* text) {
-        input_test::push_key(key, true);
-        SDL_Event e{};
-        e.type = SDL_TEXTINPUT;
-        std::strcpy(e.text.text, text);
-        SDL_PushEvent(&e);
+    auto type = [](BYTE key, const char* text) {
+        input_testing::dik_down(key);
+        input_testing::text(text);
     };
-    type(SDL_SCANCODE_J, "j");
+    type(DIK_J, "j");
     bool leave = false;
     for (int frame = 0; frame < 10 && binding_capture_active; ++frame) {
         pump_screen_messages(&leave);
@@ -226,12 +224,12 @@ TEST_F(CockpitRunTest, KeysOfABindingCaptureDoNotRenameTheCrew) {
     EXPECT_STREQ(pilot_profile.pilot_name.text, "UNKNOWN");
 
     // Without a capture the name takes what is typed: the first letter replaces the offered name.
-    input_test::push_key(SDL_SCANCODE_J, false);
-    type(SDL_SCANCODE_K, "k");
+    input_testing::dik_up(DIK_J);
+    type(DIK_K, "k");
     pump_screen_messages(&leave);
     step_cockpit_frame();
     EXPECT_STREQ(pilot_profile.pilot_name.text, "K");
-    input_test::push_key(SDL_SCANCODE_K, false);
+    input_testing::dik_up(DIK_K);
     pump_screen_messages(&leave);
     unload_cockpit_screen();
 }

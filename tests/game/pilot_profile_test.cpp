@@ -441,13 +441,13 @@ TEST_F(PilotProfileTest, CapturedKeyIsCheckedAgainstTheOtherCrewOnlyWithACopilot
         p.start_binding_capture(6);
         ASSERT_TRUE(binding_capture_active);
         mouse_state.clicked = 1;
-        push_key(SDL_SCANCODE_Q, true);
+        input_testing::dik_down(DIK_Q);
         EXPECT_FALSE(p.step_binding_capture(0.016f));
         EXPECT_EQ(p.pilot_controls.frontal_gun, c.code);
         if (c.code == BINDING_ALREADY_USED) {
             EXPECT_TRUE(binding_capture_active);  // started again for another key
-            push_key(SDL_SCANCODE_Q, false);
-            push_key(SDL_SCANCODE_W, true);
+            input_testing::dik_up(DIK_Q);
+            input_testing::dik_down(DIK_W);
             EXPECT_FALSE(p.step_binding_capture(0.016f));
             EXPECT_EQ(p.pilot_controls.frontal_gun, 0x11u);
         }
@@ -458,8 +458,8 @@ TEST_F(PilotProfileTest, CapturedKeyIsCheckedAgainstTheOtherCrewOnlyWithACopilot
         PilotProfile saved;
         ASSERT_TRUE(saved.load(path.c_str()));
         EXPECT_EQ(saved.pilot_controls.frontal_gun, p.pilot_controls.frontal_gun);
-        push_key(SDL_SCANCODE_Q, false);
-        push_key(SDL_SCANCODE_W, false);
+        input_testing::dik_up(DIK_Q);
+        input_testing::dik_up(DIK_W);
         drain();
     }
 }
@@ -479,14 +479,14 @@ TEST_F(PilotProfileTest, ACollisionWhoseRestartFailsGivesTheSlotItsCodeBack) {
     ASSERT_TRUE(binding_capture_active);
 
     // The focus goes and comes back: the capture's mouse is lost, and another manager takes it.
-    push_focus(false);
+    input_testing::focus_lost();
     drain();
-    push_focus(true);
+    input_testing::focus_gained();
     drain();
     InputManager holder(&main_window);
     ASSERT_TRUE(holder.init(false, true, false));
 
-    push_key(SDL_SCANCODE_Q, true);
+    input_testing::dik_down(DIK_Q);
     EXPECT_FALSE(p.step_binding_capture(0.016f));
     EXPECT_FALSE(binding_capture_active);
     EXPECT_EQ(p.pilot_controls.frontal_gun, before);
@@ -518,7 +518,7 @@ TEST_F(PilotProfileTest, KeysOfACaptureDoNotTypeIntoTheName) {
     EXPECT_EQ(p.edit_current_name(), 0);
     EXPECT_STREQ(p.pilot_name.text, "ACE");
 
-    push_key(SDL_SCANCODE_Q, true);
+    input_testing::dik_down(DIK_Q);
     EXPECT_FALSE(p.step_binding_capture(0.016f));
     ASSERT_FALSE(binding_capture_active);
     EXPECT_EQ(main_window.last_char, 0u);
@@ -529,7 +529,7 @@ TEST_F(PilotProfileTest, KeysOfACaptureDoNotTypeIntoTheName) {
     main_window.last_char = 'q';  // typed afterwards, with no capture: the name takes it
     EXPECT_EQ(p.edit_current_name(), 1);
     EXPECT_STREQ(p.pilot_name.text, "ACEQ");
-    push_key(SDL_SCANCODE_Q, false);
+    input_testing::dik_up(DIK_Q);
     drain();
 }
 

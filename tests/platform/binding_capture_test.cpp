@@ -12,7 +12,7 @@ enum class Input {
     KeyZ, KeyEsc,
 };
 
-constexpr Sint16 kFull = 32767;
+constexpr short kFull = 32767;
 
 class BindingCaptureTest : public ::testing::Test {
 protected:
@@ -38,29 +38,29 @@ protected:
         case Input::JoyButton12: sticks.button(0, 12, true); break;
         case Input::JoyYPlusAndKeyZ:
             sticks.axis(0, 1, kFull);
-            push_key(SDL_SCANCODE_Z, true);
+            input_testing::dik_down(DIK_Z);
             break;
-        case Input::MouseRight: push_motion(7, 0); break;
-        case Input::MouseLeft: push_motion(-6, 0); break;
-        case Input::MouseDown: push_motion(0, 40); break;
-        case Input::WheelUp: push_wheel(1); break;
-        case Input::MouseSmall: push_motion(5, -5); break;
-        case Input::MouseButton2: push_button(SDL_BUTTON_MIDDLE, true); break;
+        case Input::MouseRight: input_testing::move_mouse_by(7, 0); break;
+        case Input::MouseLeft: input_testing::move_mouse_by(-6, 0); break;
+        case Input::MouseDown: input_testing::move_mouse_by(0, 40); break;
+        case Input::WheelUp: input_testing::wheel(1); break;
+        case Input::MouseSmall: input_testing::move_mouse_by(5, -5); break;
+        case Input::MouseButton2: input_testing::mouse_down(2); break;
         case Input::MouseButtonThenMotion:
-            push_button(SDL_BUTTON_LEFT, true);
-            push_motion(20, 0);
+            input_testing::mouse_down(0);
+            input_testing::move_mouse_by(20, 0);
             break;
-        case Input::KeyZ: push_key(SDL_SCANCODE_Z, true); break;
-        case Input::KeyEsc: push_key(SDL_SCANCODE_ESCAPE, true); break;
+        case Input::KeyZ: input_testing::dik_down(DIK_Z); break;
+        case Input::KeyEsc: input_testing::dik_down(DIK_ESCAPE); break;
         }
     }
     void release_all() {
         for (int axis = 0; axis < 2; ++axis) sticks.axis(0, axis, 0);
         sticks.button(0, 12, false);
-        push_key(SDL_SCANCODE_Z, false);
-        push_key(SDL_SCANCODE_ESCAPE, false);
-        push_button(SDL_BUTTON_LEFT, false);
-        push_button(SDL_BUTTON_MIDDLE, false);
+        input_testing::dik_up(DIK_Z);
+        input_testing::dik_up(DIK_ESCAPE);
+        input_testing::mouse_up(0);
+        input_testing::mouse_up(2);
         drain();
     }
 
@@ -136,22 +136,22 @@ TEST_F(BindingCaptureTest, InputsBindTheSlotAndItsPartner) {
 }
 
 TEST_F(BindingCaptureTest, KeyHeldWhenTheCaptureBeganDoesNotBind) {
-    push_key(SDL_SCANCODE_X, true);
+    input_testing::dik_down(DIK_X);
     ASSERT_FALSE(capture_binding(input, 6, &set));
     EXPECT_FALSE(capture_binding(input, 6, &set));
-    push_key(SDL_SCANCODE_X, false);
+    input_testing::dik_up(DIK_X);
     EXPECT_FALSE(capture_binding(input, 6, &set));
-    push_key(SDL_SCANCODE_X, true);
+    input_testing::dik_down(DIK_X);
     EXPECT_TRUE(capture_binding(input, 6, &set));
     EXPECT_EQ(set.frontal_gun, static_cast<u32>(DIK_X));
-    push_key(SDL_SCANCODE_X, false);
+    input_testing::dik_up(DIK_X);
 }
 
 TEST_F(BindingCaptureTest, EscRestoresTheSavedCodes) {
     set.move_forward = 2049;
     set.move_backward = 2055;
     ASSERT_FALSE(capture_binding(input, 2, &set));
-    push_key(SDL_SCANCODE_ESCAPE, true);
+    input_testing::dik_down(DIK_ESCAPE);
     ASSERT_TRUE(capture_binding(input, 2, &set));
     EXPECT_EQ(set.move_forward, 1u);
     EXPECT_EQ(set.move_backward, 0u);
@@ -162,7 +162,7 @@ TEST_F(BindingCaptureTest, EscRestoresTheSavedCodes) {
     set.move_forward = 0x2C;
     cancel_capture_on_escape(2, &set);
     EXPECT_EQ(set.move_forward, 0x2Cu);
-    push_key(SDL_SCANCODE_ESCAPE, false);
+    input_testing::dik_up(DIK_ESCAPE);
 }
 
 TEST_F(BindingCaptureTest, AlreadyUsedReturnsAfterTheTimerPassesThirty) {

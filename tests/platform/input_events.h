@@ -1,11 +1,11 @@
-// A window, and SDL events and virtual joysticks made in the test, for the tests of the input
-// manager and the binding capture.
+// A window to take the input that the tests make with compat/dinput/input_testing.h, and virtual
+// joysticks, for the tests of the input manager, the binding capture and the screens that read keys.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
+#include "compat/dinput/dinput.h"
+#include "compat/dinput/input_testing.h"
 #include "compat/win32/windows.h"
 #include "platform/main_window.h"
 
@@ -33,62 +33,15 @@ inline WindowInfo make_window() {
     return info;
 }
 
-inline void push_key(SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.keysym.scancode = code;
-    SDL_PushEvent(&e);
-}
-
-inline void push_motion(int dx, int dy) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.xrel = dx;
-    e.motion.yrel = dy;
-    SDL_PushEvent(&e);
-}
-
-inline void push_wheel(int notches) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = notches;
-    SDL_PushEvent(&e);
-}
-
-inline void push_button(Uint8 button, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    SDL_PushEvent(&e);
-}
-
-inline void push_focus(bool gained) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = 1;  // the first window SDL made in this process
-    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
-    SDL_PushEvent(&e);
-}
-
-// Virtual joysticks: 6 axes, 32 buttons, 1 hat; detached when the holder goes.
+// Virtual joysticks made through compat/dinput/input_testing.h (6 axes, 32 buttons, 1 hat),
+// numbered from 0; detached when the holder goes.
 struct VirtualJoysticks {
-    SDL_Joystick* sticks[8] = {};
-    int count = 0;
-
     explicit VirtualJoysticks(int n) {
-        SDL_InitSubSystem(SDL_INIT_JOYSTICK);
-        for (int i = 0; i < n; ++i) {
-            int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, 32, 1);
-            EXPECT_GE(index, 0);
-            sticks[count++] = SDL_JoystickOpen(index);
-        }
+        for (int i = 0; i < n; ++i) EXPECT_GE(input_testing::attach_joystick(), 0);
     }
-    ~VirtualJoysticks() {
-        for (int i = 0; i < count; ++i) SDL_JoystickClose(sticks[i]);
-        while (SDL_NumJoysticks() > 0) SDL_JoystickDetachVirtual(0);
-    }
-    void axis(int stick, int axis, Sint16 value) { SDL_JoystickSetVirtualAxis(sticks[stick], axis, value); }
-    void button(int stick, int button, bool down) { SDL_JoystickSetVirtualButton(sticks[stick], button, down); }
+    ~VirtualJoysticks() { input_testing::detach_joysticks(); }
+    void axis(int stick, int axis, short value) { input_testing::set_joystick_axis(stick, axis, value); }
+    void button(int stick, int button, bool down) { input_testing::set_joystick_button(stick, button, down); }
 };
 
 }  // namespace input_test

@@ -3,7 +3,8 @@
 #include "platform/input_manager.h"
 #include "tests/platform/input_events.h"
 
-// The input manager over the DirectInput layer, driven by SDL events and virtual joysticks.
+// The input manager over the DirectInput layer, driven by the keys, mouse and virtual joysticks
+// that compat/dinput/input_testing.h makes.
 namespace {
 
 using namespace input_test;
@@ -34,15 +35,15 @@ TEST_F(InputManagerTest, KeyboardAndBufferedMouse) {
     DIJOYSTATE state;
     EXPECT_FALSE(input.read_joystick(0, &state));
 
-    push_key(SDL_SCANCODE_LCTRL, true);
+    input_testing::dik_down(DIK_LCONTROL);
     ASSERT_TRUE(input.read_keyboard());
     EXPECT_TRUE(input.is_key_down(DIK_LCONTROL));
-    push_key(SDL_SCANCODE_LCTRL, false);
+    input_testing::dik_up(DIK_LCONTROL);
     ASSERT_TRUE(input.read_keyboard());
     EXPECT_FALSE(input.is_key_down(DIK_LCONTROL));
 
     // At most 16 events wait between reads; each read takes one, in order.
-    for (int i = 1; i <= 20; ++i) push_motion(-i, 0);
+    for (int i = 1; i <= 20; ++i) input_testing::move_mouse_by(-i, 0);
     u32 offset, data;
     for (int i = 1; i <= 16; ++i) {
         ASSERT_TRUE(input.read_mouse_event(&offset, &data)) << i;
@@ -50,11 +51,11 @@ TEST_F(InputManagerTest, KeyboardAndBufferedMouse) {
         EXPECT_EQ(static_cast<i32>(data), -i);
     }
     EXPECT_FALSE(input.read_mouse_event(&offset, &data));
-    push_button(SDL_BUTTON_RIGHT, true);
+    input_testing::mouse_down(1);
     ASSERT_TRUE(input.read_mouse_event(&offset, &data));
     EXPECT_EQ(offset, static_cast<u32>(DIMOFS_BUTTON1));
     EXPECT_EQ(data, 0x80u);
-    push_button(SDL_BUTTON_RIGHT, false);
+    input_testing::mouse_up(1);
     input.shutdown();
     EXPECT_FALSE(input.read_mouse_event(&offset, &data));
     EXPECT_EQ(input.direct_input, nullptr);
@@ -65,7 +66,7 @@ TEST_F(InputManagerTest, SecondInitReleasesTheFirst) {
     InputManager input(&window);
     ASSERT_TRUE(input.init(true, true, true));
     ASSERT_TRUE(input.init(true, true, true));
-    push_motion(9, 0);
+    input_testing::move_mouse_by(9, 0);
     u32 offset, data;
     EXPECT_TRUE(input.read_mouse_event(&offset, &data));
 }
@@ -73,22 +74,22 @@ TEST_F(InputManagerTest, SecondInitReleasesTheFirst) {
 TEST_F(InputManagerTest, KeyboardComesBackAfterTheWindowWasInTheBackground) {
     InputManager input(&window);
     ASSERT_TRUE(input.init(true, true, false));
-    push_key(SDL_SCANCODE_A, true);
+    input_testing::dik_down(DIK_A);
     ASSERT_TRUE(input.read_keyboard());
-    push_focus(false);
+    input_testing::focus_lost();
     drain();
     // Lost and not re-acquirable while another window has the foreground: cleared, false.
     EXPECT_FALSE(input.read_keyboard());
     EXPECT_FALSE(input.is_key_down(DIK_A));
-    push_focus(true);
+    input_testing::focus_gained();
     drain();
     EXPECT_TRUE(input.read_keyboard());
     EXPECT_TRUE(input.is_key_down(DIK_A));
     u32 offset, data;
     EXPECT_FALSE(input.read_mouse_event(&offset, &data));  // re-acquires, reports nothing
-    push_motion(0, 8);
+    input_testing::move_mouse_by(0, 8);
     EXPECT_TRUE(input.read_mouse_event(&offset, &data));
-    push_key(SDL_SCANCODE_A, false);
+    input_testing::dik_up(DIK_A);
 }
 
 TEST_F(InputManagerTest, FourOfFiveJoysticksAreSetUp) {
@@ -106,12 +107,12 @@ TEST_F(InputManagerTest, FourOfFiveJoysticksAreSetUp) {
 
     // -1000..1000 with a dead zone of 9.5 %: a tenth of the travel still reads as centred.
     const struct {
-        Sint16 raw;
+        short raw;
         LONG value;
     } cases[] = {{0, 0}, {3100, 0}, {32767, 1000}, {-32768, -1000}, {16384, 448}};
     for (const auto& c : cases) {
         sticks.axis(2, 0, c.raw);
-        sticks.axis(2, 1, static_cast<Sint16>(-c.raw - 1));
+        sticks.axis(2, 1, static_cast<short>(-c.raw - 1));
         DIJOYSTATE state;
         ASSERT_TRUE(input.read_joystick(2, &state));
         EXPECT_EQ(state.lX, c.value) << c.raw;
@@ -121,9 +122,9 @@ TEST_F(InputManagerTest, FourOfFiveJoysticksAreSetUp) {
     EXPECT_FALSE(input.read_joystick(4, &state));
 
     // A joystick lost with the focus is re-acquired and read again by the next read.
-    push_focus(false);
+    input_testing::focus_lost();
     drain();
-    push_focus(true);
+    input_testing::focus_gained();
     drain();
     sticks.button(1, 7, true);
     ASSERT_TRUE(input.read_joystick(1, &state));

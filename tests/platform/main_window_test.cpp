@@ -1,14 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
-#include <cstring>
-
+#include "compat/dinput/dinput.h"
 #include "compat/dinput/input_testing.h"
 #include "platform/main_window.h"
 
-// The window procedure and the message layer under it, driven by SDL events as a person would
-// make them: the test pushes SDL events and pumps the window's messages.
+// The window procedure and the message layer under it, driven by the input a person would make:
+// the test makes it with compat/dinput/input_testing.h and pumps the window's messages.
 namespace {
 
 void pump() {
@@ -27,92 +24,57 @@ protected:
         pump();
         clear_key_states();
     }
-
-    static void push_key(SDL_Scancode code, Uint16 mod = KMOD_NONE) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = 1;
-        e.key.keysym.scancode = code;
-        e.key.keysym.mod = mod;
-        SDL_PushEvent(&e);
-        e.type = SDL_KEYUP;
-        SDL_PushEvent(&e);
-    }
-    static void push_mouse(Uint32 type, int x, int y) {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            e.motion.windowID = 1;
-            e.motion.x = x;
-            e.motion.y = y;
-        } else {
-            e.button.windowID = 1;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-        }
-        SDL_PushEvent(&e);
-    }
-    static void push_window(Uint8 event) {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.windowID = 1;
-        e.window.event = event;
-        SDL_PushEvent(&e);
-    }
 };
 
 TEST_F(MainWindow, KeysFindTheirTableEntries) {
     struct Case {
-        SDL_Scancode key;
-        Uint16 mod;
+        BYTE key;
+        bool num_lock;
         u32 index;
     } cases[] = {
-        {SDL_SCANCODE_KP_8, KMOD_NUM, 24},  // the pad's 8 with Num Lock on ...
-        {SDL_SCANCODE_KP_8, KMOD_NONE, 24}, // ... and off
-        {SDL_SCANCODE_UP, KMOD_NONE, 25},   {SDL_SCANCODE_RETURN, KMOD_NONE, 4},
-        {SDL_SCANCODE_KP_ENTER, KMOD_NONE, 5}, {SDL_SCANCODE_ESCAPE, KMOD_NONE, 12},
-        {SDL_SCANCODE_F12, KMOD_NONE, 84},  {SDL_SCANCODE_F10, KMOD_NONE, 98},
-        {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, 32}, {SDL_SCANCODE_DELETE, KMOD_NONE, 33},
-        {SDL_SCANCODE_RCTRL, KMOD_NONE, 9}, {SDL_SCANCODE_KP_DIVIDE, KMOD_NONE, 73},
+        {DIK_NUMPAD8, true, 24},  // the pad's 8 with Num Lock on ...
+        {DIK_NUMPAD8, false, 24}, // ... and off
+        {DIK_UP, false, 25},      {DIK_RETURN, false, 4},
+        {DIK_NUMPADENTER, false, 5}, {DIK_ESCAPE, false, 12},
+        {DIK_F12, false, 84},     {DIK_F10, false, 98},
+        {DIK_DECIMAL, true, 32},  {DIK_DELETE, false, 33},
+        {DIK_RCONTROL, false, 9}, {DIK_DIVIDE, false, 73},
     };
     for (const Case& c : cases) {
-        push_key(c.key, c.mod);
+        input_testing::set_num_lock(c.num_lock);
+        input_testing::press_dik(c.key);
         pump();
-        EXPECT_EQ(main_window.last_key_index, c.index) << SDL_GetScancodeName(c.key);
+        EXPECT_EQ(main_window.last_key_index, c.index) << "DIK 0x" << std::hex << int(c.key);
     }
+    input_testing::set_num_lock(false);
 }
 
 TEST_F(MainWindow, EachPressIsReportedOnce) {
-    push_key(SDL_SCANCODE_ESCAPE);
+    input_testing::press_dik(DIK_ESCAPE);
     pump();
     EXPECT_TRUE(was_key_pressed(KEY_ESC));
     EXPECT_FALSE(was_key_pressed(KEY_ESC));
-    push_key(SDL_SCANCODE_ESCAPE);
-    push_key(SDL_SCANCODE_F10);  // an unlisted key makes the earlier press forgotten
+    input_testing::press_dik(DIK_ESCAPE);
+    input_testing::press_dik(DIK_F10);  // an unlisted key makes the earlier press forgotten
     pump();
     EXPECT_FALSE(was_key_pressed(KEY_ESC));
 }
 
 TEST_F(MainWindow, CharactersArriveInCodePage1252) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = 1;
-    std::strcpy(e.text.text, "\xC3\xA7");  // ç in UTF-8
-    SDL_PushEvent(&e);
+    input_testing::text("\xC3\xA7");  // ç in UTF-8
     pump();
     EXPECT_EQ(main_window.last_char, 0xE7u);
-    push_key(SDL_SCANCODE_BACKSPACE);
+    input_testing::press_dik(DIK_BACK);
     pump();
     EXPECT_EQ(main_window.last_char, 8u);
 }
 
 TEST_F(MainWindow, MousePositionsAreInViewUnits) {
-    push_mouse(SDL_MOUSEMOTION, 0, 0);
+    input_testing::move_mouse_in_window(0, 0);
     pump();
     EXPECT_FLOAT_EQ(mouse_state.x, -1.3333f);
     EXPECT_FLOAT_EQ(mouse_state.y, 1.0f);
-    push_mouse(SDL_MOUSEBUTTONDOWN, 400, 300);
+    input_testing::mouse_down_at(0, 400, 300);
     pump();
     EXPECT_FLOAT_EQ(mouse_state.click_x, 0.0f);
     EXPECT_FLOAT_EQ(mouse_state.click_y, 0.0f);
@@ -128,16 +90,16 @@ int lost_calls = 0, regained_calls = 0;
 TEST_F(MainWindow, FocusLossAndRegainCallTheirHandlers) {
     set_focus_lost_handler([] { ++lost_calls; });
     set_focus_regained_handler([] { ++regained_calls; });
-    push_window(SDL_WINDOWEVENT_FOCUS_GAINED);  // an activation without an earlier loss does nothing
+    input_testing::focus_gained();  // an activation without an earlier loss does nothing
     pump();
     EXPECT_EQ(regained_calls, 0);
-    push_window(SDL_WINDOWEVENT_FOCUS_LOST);
+    input_testing::focus_lost();
     pump();
     EXPECT_TRUE(is_focus_lost());
     EXPECT_EQ(lost_calls, 1);
     EXPECT_EQ(GetForegroundWindow(), nullptr);
     main_window.last_key_index = 12;
-    push_window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    input_testing::focus_gained();
     pump();
     EXPECT_FALSE(is_focus_lost());
     EXPECT_EQ(regained_calls, 1);
@@ -148,7 +110,7 @@ TEST_F(MainWindow, FocusLossAndRegainCallTheirHandlers) {
 }
 
 TEST_F(MainWindow, TheCloseBoxIsIgnored) {
-    push_window(SDL_WINDOWEVENT_CLOSE);
+    input_testing::close_window();
     pump();
     EXPECT_TRUE(IsWindow(main_window.hwnd));
 }

@@ -144,6 +144,25 @@ TEST_F(InputTesting, TheMouseLandsOnTheClientPixelItWasPutOn) {
     }
 }
 
+// A press where no movement went first comes alone, at its own point, and the next relative
+// movement starts from there.
+TEST_F(InputTesting, APressAtAPointTheMouseWasNotSeenToReach) {
+    open(0, 320, 240);
+    input_testing::move_mouse_in_window(10, 10);
+    input_testing::mouse_down_at(0, 30, 20);
+    input_testing::move_mouse_by(5, -2);
+    input_testing::mouse_up(0);
+    pump();
+    std::vector<MSG> moves = messages(WM_MOUSEMOVE), presses = messages(WM_LBUTTONDOWN);
+    ASSERT_EQ(moves.size(), 2u);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(moves[0].lParam, MAKELPARAM(10, 10));
+    EXPECT_EQ(presses[0].lParam, MAKELPARAM(30, 20));
+    EXPECT_EQ(moves[1].lParam, MAKELPARAM(35, 18));
+    ASSERT_EQ(messages(WM_LBUTTONUP).size(), 1u);
+    EXPECT_EQ(messages(WM_LBUTTONUP)[0].lParam, MAKELPARAM(35, 18));
+}
+
 TEST_F(InputTesting, RelativeMovesReachTheDirectInputMouse) {
     open(0, 320, 240);
     IDirectInputA* di = nullptr;
