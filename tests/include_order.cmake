@@ -33,18 +33,8 @@ set(known_upward
 )
 
 set(known_outside_compat
-  "tests/app/play_harness.cpp -> sys/stat.h"
-  "tests/app/play_harness.cpp -> unistd.h"
-  "tests/fuzz/fuzz_registry.cpp -> unistd.h"
-  "tests/game/cockpit_run_test.cpp -> unistd.h"
-  "tests/game/menu_screens_test.cpp -> unistd.h"
   "tests/game/saves_survive_kill_test.cpp -> sys/wait.h"
   "tests/game/saves_survive_kill_test.cpp -> unistd.h"
-  "tests/game/screen_test_folder.h -> unistd.h"
-  "tests/platform/program_run_test.cpp -> sys/wait.h"
-  "tests/platform/program_run_test.cpp -> unistd.h"
-  "tests/platform/text_test.cpp -> unistd.h"
-  "tests/plugins/fake_host.cpp -> dlfcn.h"
 )
 
 # The check's own test runs it over a small tree it makes, with lists of its own.

@@ -33,6 +33,8 @@ long long now_nanoseconds() { return scripted ? scripted_now : real_nanoseconds(
 
 }  // namespace
 
+unsigned long win32_testing::process_id() { return static_cast<unsigned long>(getpid()); }
+
 void win32_testing::use_scripted_clock() {
     if (scripted) return;
     scripted_now = now_nanoseconds();

@@ -16,6 +16,10 @@ void advance_scripted_clock(double seconds);
 // Back to the real clock, which goes on from where the scripted one stood.
 void use_real_clock();
 
+// The process's number, which no other running process has: tests that the runner starts side by
+// side, each as a process of its own, name their folders with it.
+unsigned long process_id();
+
 // What SIGINT or SIGTERM does: the message loops find WM_QUIT and the screen loop ends after the
 // current screen. clear_quit_request forgets it, for a later run in the same process.
 void request_quit();

@@ -1,8 +1,6 @@
 #include "tests/app/play_harness.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -139,7 +137,7 @@ Run run_program(const Options& options, const std::vector<Step>& steps) {
     fs::remove_all(root);
     fs::create_directories(root / "config");
     fs::create_directories(root / "runtime");
-    ::chmod((root / "runtime").c_str(), 0700);
+    fs::permissions(root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
     copy_game_folder(root / "game");
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);

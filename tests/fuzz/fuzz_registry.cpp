@@ -1,20 +1,22 @@
 // The settings store's reader on any bytes: every value of the settings key is read back.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
+#include "compat/win32/win32_testing.h"
 #include "platform/entry_point.h"
 #include "platform/registry_key.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string folder = [] {
-        std::string f = "/tmp/korvan-fuzz-registry-" + std::to_string(getpid());
+        std::string f = "/tmp/korvan-fuzz-registry-" + std::to_string(win32_testing::process_id());
         setenv("XDG_CONFIG_HOME", f.c_str(), 1);
         std::string korvan = f + "/korvan";
-        std::system(("mkdir -p '" + korvan + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::create_directories(korvan, ignored);
         return korvan;
     }();
     std::FILE* file = std::fopen((folder + "/registry").c_str(), "wb");

@@ -5,8 +5,6 @@
 
 #include "tests/game/screen_test_folder.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

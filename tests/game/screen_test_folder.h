@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
+#include "compat/win32/win32_testing.h"
 #include "platform/main_window.h"
 #include "platform/timer.h"
 #include "tests/render/window_renderer.h"
@@ -16,11 +16,13 @@
 // One folder per process: the test runner starts each test as its own process, in parallel.
 inline std::filesystem::path enter_screen_test_folder(const char* suite, const char* font_file) {
     namespace fs = std::filesystem;
-    fs::path root = fs::path(KORVAN_TEST_OUTPUT) / suite / std::to_string(getpid());
+    fs::path root = fs::path(KORVAN_TEST_OUTPUT) / suite / std::to_string(win32_testing::process_id());
     fs::remove_all(root);
     fs::create_directories(root / "config");
     setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    EXPECT_EQ(chdir(root.c_str()), 0);
+    std::error_code entered;
+    fs::current_path(root, entered);
+    EXPECT_FALSE(entered) << entered.message();
     fs::create_directories("Fontes");
     fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", fs::path("Fontes") / font_file);
     hand_renderer_to_main_window();
@@ -31,6 +33,7 @@ inline std::filesystem::path enter_screen_test_folder(const char* suite, const c
 
 inline void leave_screen_test_folder(const std::filesystem::path& root) {
     destroy_main_window();
-    [[maybe_unused]] int back = chdir(KORVAN_TEST_OUTPUT);
+    std::error_code ignored;
+    std::filesystem::current_path(KORVAN_TEST_OUTPUT, ignored);
     std::filesystem::remove_all(root);
 }

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -20,15 +19,22 @@ struct ProgramRun {
 
 ProgramRun run_korvan(const std::filesystem::path& config) {
     // Started in the empty settings folder: the game folder of the build holds the demo data,
-    // with which the program would run until stopped.
+    // with which the program would run until stopped. The shell adds the exit code on a line of
+    // its own after the program's output.
+    const std::string marker = "\nexit code ";
     std::string command = "cd \"" + config.string() + "\" && XDG_CONFIG_HOME=\"" + config.string() +
-                          "\" XDG_RUNTIME_DIR=\"" + config.string() + "\" timeout 30 \"" + KORVAN_BINARY + "\" 2>&1";
+                          "\" XDG_RUNTIME_DIR=\"" + config.string() + "\" timeout 30 \"" + KORVAN_BINARY +
+                          "\" 2>&1; status=$?; echo; echo \"exit code $status\"";
     ProgramRun run{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     char buffer[512];
     while (std::fgets(buffer, sizeof buffer, pipe)) run.output += buffer;
-    int status = pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    pclose(pipe);
+    size_t at = run.output.rfind(marker);
+    if (at != std::string::npos) {
+        run.exit_code = std::atoi(run.output.c_str() + at + marker.size());
+        run.output.erase(at);
+    }
     return run;
 }
 

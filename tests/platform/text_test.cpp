@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -112,11 +111,10 @@ TEST(Timer, FrameDeltaIsCappedAndAveragedOverTenFrames) {
 }
 
 TEST(Log, FirstLineOfARunReplacesTheOldLogAndLaterLinesAppend) {
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    const std::filesystem::path previous = std::filesystem::current_path();
     std::string folder = ::testing::TempDir() + "log_test";
     std::filesystem::create_directories(folder);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    std::filesystem::current_path(folder);
     {
         std::ofstream old("teste.log");
         old << "from an earlier run\n";
@@ -126,7 +124,7 @@ TEST(Log, FirstLineOfARunReplacesTheOldLogAndLaterLinesAppend) {
     std::ifstream in("teste.log");
     std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(all, "Erro : 1\nErro : 2\n");
-    ASSERT_EQ(chdir(previous), 0);
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "tests/plugins/fake_host.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "compat/win32/windows.h"
 
 FakeHost* FakeHost::current = nullptr;
 
@@ -126,9 +126,9 @@ T* FakeHost::allocate(std::size_t n) {
 
 FakeHost::FakeHost() {
     current = this;
-    library = dlopen(GERAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    library = LoadLibraryA(GERAL_LIBRARY);
     if (!library) {
-        ADD_FAILURE() << dlerror();
+        ADD_FAILURE() << "cannot load " << GERAL_LIBRARY << ": error " << GetLastError();
         return;
     }
     link = reinterpret_cast<void (*)(void* const*)>(symbol(EXPORT_LINK_FUNCTIONS));
@@ -137,11 +137,13 @@ FakeHost::FakeHost() {
 }
 
 FakeHost::~FakeHost() {
-    if (library) dlclose(library);
+    if (library) FreeLibrary(static_cast<HMODULE>(library));
     if (current == this) current = nullptr;
 }
 
-void* FakeHost::symbol(const std::string& name) const { return dlsym(library, name.c_str()); }
+void* FakeHost::symbol(const std::string& name) const {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name.c_str()));
+}
 
 BehaviourExecuteFn FakeHost::execute_of(const std::string& behaviour) const {
     return reinterpret_cast<BehaviourExecuteFn>(symbol(behaviour + EXPORT_EXECUTE_SUFFIX));
