@@ -12,6 +12,10 @@
 
 namespace demo {
 
+// The flat collision units are ground units; the ships' height (3.5) is seen 6 / (6 - 3.5)
+// times larger there.
+constexpr f32 kAirScale = 2.4f;
+
 // One part of an object built from the object's one mesh (a unit quad or box) moved and scaled.
 struct PartShape {
     std::string material;

@@ -29,10 +29,6 @@ namespace {
 
 const std::string kLevel = "fases/Fase1";
 
-// The flat collision units are ground units; the ships' height (3.5) is seen 6 / (6 - 3.5)
-// times larger there.
-constexpr f32 kAirScale = 2.4f;
-
 // A box part of the given size (world units: fc.dll draws its objects at scale 1) with a hit
 // area that covers it in flat units.
 PartShape box(const std::string& material, f32 sx, f32 sy, f32 sz, f32 flat_scale = 1.0f) {

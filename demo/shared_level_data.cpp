@@ -1,5 +1,7 @@
 // The shared level folder "fases\geral": what Geral's behaviours and the game screen bind by name
 // (the ships, the HUD and photo panels, the guns' shots and their explosions, their sounds).
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "content/scene_writers.h"
@@ -27,6 +29,17 @@ PartShape particles(const std::string& system) {
     PartShape p = glow("m_particula");
     p.particle_system = system;
     return p;
+}
+
+// A shot's hit area over what its piece draws once Geral's spawn has scaled the shot by
+// `scale_x` and `scale_z`: a part's hit area keeps its size whatever its object's scale. A round
+// shot is hit as a circle about its widest reach.
+void hit_as_drawn(PartShape& p, f32 scale_x, f32 scale_z, bool round = false) {
+    const f32 c = std::fabs(std::cos(p.turn)), s = std::fabs(std::sin(p.turn));
+    const f32 hx = 0.5f * std::fabs(p.scale[0]), hz = 0.5f * std::fabs(p.scale[2]);
+    const f32 x = (c * hx + s * hz) * scale_x * kAirScale, z = (s * hx + c * hz) * scale_z * kAirScale;
+    p.hit_half[0] = round ? std::max(x, z) : x;
+    p.hit_half[1] = round ? 0.0f : z;
 }
 
 // Four bytes red, green, blue, alpha as the particle blocks store a colour.
@@ -147,8 +160,8 @@ std::vector<PartShape> fighter_parts(const std::string& hull, const std::string&
     parts[0].collidable = 1;
     // Hit over the fuselage and the wing roots as the ship is seen: the flat collision units are
     // 2.4 times the world's at the ships' height.
-    parts[0].hit_half[0] = 0.5f * 0.6f * kShipScale * 2.4f;
-    parts[0].hit_half[1] = 0.5f * 1.5f * kShipScale * 2.4f;
+    parts[0].hit_half[0] = 0.5f * 0.6f * kShipScale * kAirScale;
+    parts[0].hit_half[1] = 0.5f * 1.5f * kShipScale * kAirScale;
     parts.push_back(particles(exhaust));
     parts[1].position[2] = -0.8f * kShipScale;
     PartShape flame = glow("m_luz_motor", 0.45f);
@@ -237,18 +250,21 @@ void write_shared_level_folder(DemoWriter& w) {
     PartShape bolt = glow("m_tiro_laser");
     bolt.scale[0] = 0.35f, bolt.scale[2] = 1.6f;
     bolt.collidable = 1;
+    hit_as_drawn(bolt, 0.075f, 0.075f);
     w.object(f + "/Objetos/geral_tiro1.QZO", {bolt});
     w.object(f + "/Objetos/geral_tiro1_explod.QZO", explosion_parts("m_tiro_laser", "faiscas"));
 
     // The ion charge: its trail (part 0) and the charge itself, which hits.
     PartShape charge = glow("m_tiro_plasma", 0.07f);
     charge.collidable = 1;
+    hit_as_drawn(charge, 1.0f, 1.0f, true);
     w.object(f + "/Objetos/geral_tiro2.QZO", {particles("plasma_rastro"), charge});
     w.object(f + "/Objetos/geral_tiro2_explod.QZO", explosion_parts("m_explosao_azul", "faiscas_azuis"));
 
     // The missile: the smoke trail (part 0), the body that hits (part 1), the launch flare (part 2).
     PartShape body{"m_tiro_missil"};
     body.scale[0] = 0.5f, body.scale[1] = 0.5f, body.scale[2] = 2.2f;
+    hit_as_drawn(body, 0.03f, 0.04f);
     w.object(f + "/Objetos/geral_tiro3.QZO", {particles("missil_rastro"), body, glow("m_chama_missil", 3.0f)});
     w.object(f + "/Objetos/explosao_fogo01_pqna.QZO", explosion_parts("m_explosao", "faiscas"));
 
@@ -258,6 +274,7 @@ void write_shared_level_folder(DemoWriter& w) {
     area.scale[0] = 0.06f, area.scale[2] = 2.3f, area.position[2] = 1.15f;
     area.visible = 0;
     area.damage = 40.0f;
+    hit_as_drawn(area, 1.0f, 1.0f);
     w.object(f + "/Objetos/geral_tiro4.QZO", {particles("raio"), glow("m_raio_brilho", 0.14f), area});
 
     // The drone: its body (part 0) and its trail (part 1); the light all drones share; the flash
@@ -265,6 +282,7 @@ void write_shared_level_folder(DemoWriter& w) {
     PartShape drone{"m_drone"};
     drone.scale[0] = drone.scale[2] = 0.8f, drone.scale[1] = 0.3f;
     drone.turn = 0.785398f;  // a diamond
+    hit_as_drawn(drone, 0.075f, 0.075f, true);
     w.object(f + "/Objetos/geral_tiro11.QZO", {drone, particles("drone_rastro")}, true);
     w.object(f + "/Objetos/geral_tiro11_luz.QZO", {glow("m_luz_motor")});
     w.object(f + "/Objetos/geral_tiro11_explod.QZO", explosion_parts("m_chama_missil", "faiscas"));

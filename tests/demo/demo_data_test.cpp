@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,9 @@
 #include "compat/win32/windows.h"
 #include "demo/demo_data.h"
 #include "demo/demo_text.h"
+#include "render/vertex_formats.h"
+#include "scene/read_failure.h"
+#include "tests/scene/scene_test_support.h"
 #include "tools/data_commands.h"
 
 namespace {
@@ -377,6 +381,61 @@ TEST(DemoData, TheGroundRisesAboveTheSea) {
         ++parts;
     }
     EXPECT_GT(parts, 0u);
+}
+
+// Geral gives each shot its scale when it spawns and flies it at about the ships' height, where
+// the collision pass measures it in flat units, 6 / (6 - y) times its world size; a part's hit
+// area does not scale with its object. The part that hits is hit over what it draws (the beam's
+// unseen area over the beam) and no other part of a shot hits.
+TEST(DemoData, EachShotIsHitOverWhatItDraws) {
+    struct Shot {
+        const char* name;
+        u32 hitting_part;
+        f32 scale[3];
+        f32 height;
+        bool round;  // hit as a circle
+    } shots[] = {
+        {"geral_tiro1", 0, {0.075f, 0.075f, 0.075f}, 3.5f, false},   // the frontal bolt
+        {"geral_tiro2", 1, {1.0f, 1.0f, 1.0f}, 3.4f, true},          // the ion charge, under the ship
+        {"geral_tiro3", 1, {0.03f, 0.03f, 0.04f}, 3.4f, false},      // the missile's body, likewise
+        {"geral_tiro4", 2, {1.0f, 1.0f, 1.0f}, 3.49f, false},        // the area along the beam
+        {"geral_tiro11", 0, {0.075f, 0.075f, 0.075f}, 3.5f, true},   // the drone
+    };
+    const fs::path objects = demo_folder() / "fases/geral/Objetos";
+    FakeMeshBuffers buffers;
+    TestRegistries registries;
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.name);
+        std::string path = (objects / (std::string(shot.name) + ".QZO")).string();
+        std::replace(path.begin(), path.end(), '/', '\\');
+        SceneObject* object = registries.objects.load_file(path.c_str());
+        ASSERT_NE(object, nullptr) << scene_read_failure();
+        ASSERT_LT(shot.hitting_part, object->part_count);
+        // (The beam's area hits only while Geral switches it on.)
+        for (u32 i = 0; i < object->part_count; ++i)
+            if (i != shot.hitting_part) EXPECT_EQ(object->parts[i].collidable, 0) << "part " << i;
+        const ObjectPart& part = object->parts[shot.hitting_part];
+        // The drawn half extents about the part's origin, where the hit area is centred.
+        const Mesh& mesh = object->mesh_a;
+        const u32 stride = get_vertex_stride(static_cast<VertexFormat>(mesh.vertex_format));
+        ASSERT_GT(part.range_a[1], 0u);
+        f32 reach[2] = {0.0f, 0.0f};
+        for (u32 v = part.range_a[0]; v < part.range_a[0] + part.range_a[1]; ++v) {
+            f32 p[3];
+            std::memcpy(p, mesh.vertices + static_cast<size_t>(v) * stride, sizeof p);
+            reach[0] = std::max(reach[0], std::fabs(p[0] * part.transform.scale[0]));
+            reach[1] = std::max(reach[1], std::fabs(p[2] * part.transform.scale[2]));
+        }
+        const f32 flat = 6.0f / (6.0f - shot.height);
+        const f32 drawn[2] = {reach[0] * shot.scale[0] * flat, reach[1] * shot.scale[2] * flat};
+        if (shot.round) {
+            EXPECT_EQ(part.half_size_z, 0.0f);
+            EXPECT_NEAR(part.half_size_x, std::max(drawn[0], drawn[1]), 0.1f * std::max(drawn[0], drawn[1]));
+        } else {
+            EXPECT_NEAR(part.half_size_x, drawn[0], 0.1f * drawn[0]);
+            EXPECT_NEAR(part.half_size_z, drawn[1], 0.1f * drawn[1]);
+        }
+    }
 }
 
 TEST(DemoData, TheToolWritesTheSetAndRefusesAFolderItCannotMake) {

@@ -543,18 +543,21 @@ TEST_F(DemoScreens, AGroundTargetFiresAtTheShipAndIsShotDownForItsPoints) {
     ASSERT_EQ(turret->state, OBJECT_ACTIVE);
     ASSERT_EQ(turret->serial, turret_serial);
 
-    // Back under the target, and fire.
+    // Back under the target, and fire at a player's frame rate: at the longest step a bolt flies
+    // further in a frame than its own length and the target's together, and can pass the target
+    // between two frames.
     main_ship->transform.position[0] = ship_x;
     main_ship->transform.position[2] = ship_z;
     pilot.fire = true;
+    screen_frame_delta = [] { return 1.0f / 30.0f; };
     const f32 score = player_scores[0];
     int frames = 0;
-    while (frames < 60 && turret->serial == turret_serial && turret->state != OBJECT_FREE) {
-        pilot.step(0.09f);
+    while (frames < 160 && turret->serial == turret_serial && turret->state != OBJECT_FREE) {
+        pilot.step(1.0f / 30.0f);
         step_game_frame();
         ++frames;
     }
-    EXPECT_LT(frames, 60) << "the target still stands";
+    EXPECT_LT(frames, 160) << "the target still stands";
     step_game_frame();  // the points of a frame reach the score in the next one
     EXPECT_FLOAT_EQ(player_scores[0] - score, 300.0f);
     EXPECT_NE(find_active(effect_pool, 100, "fc_explosao"), nullptr);
