@@ -13,6 +13,7 @@
 #include "compat/d3dx9/d3dx9.h"
 #include "compat/win32/windows.h"
 #include "content/package_writer.h"
+#include "platform/ogg_decoder.h"
 #include "platform/stream.h"
 #include "platform/text.h"
 #include "platform/wav_sound.h"
@@ -160,6 +161,13 @@ struct CheckOwners {
     std::unique_ptr<Level> level;
 };
 
+// As the music stream opens a track: Ogg Vorbis of one or two channels.
+bool plays_as_music(const u8* data, u32 size) {
+    OggDecoder decoder;
+    decoder.set_source(data, size);
+    return decoder.open() && (decoder.channels() == 1 || decoder.channels() == 2);
+}
+
 bool check_entry(CheckOwners& owners, u32 type, u8* data, u32 size, const char* name, std::ostream& out) {
     MemoryStream stream;
     stream.attach(data, size);
@@ -201,10 +209,9 @@ bool check_entry(CheckOwners& owners, u32 type, u8* data, u32 size, const char* 
     case PACKAGE_LEVEL_MUSIC_1:
     case PACKAGE_LEVEL_MUSIC_2:
     case PACKAGE_MENU_MUSIC:
-        if (size < 4 || std::memcmp(data, "OggS", 4) != 0) {
-            set_scene_read_failure("not an Ogg stream");
-            return false;
-        }
+        // The game keeps whatever a music entry holds: what its stream cannot play loads and
+        // stays silent.
+        if (!plays_as_music(data, size)) out << ", not Ogg Vorbis of 1 or 2 channels: loads and plays no music";
         return true;
     default: return true;
     }

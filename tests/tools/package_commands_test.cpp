@@ -145,7 +145,8 @@ TEST(PackageCommands, RefusalsExitWithTheReadersMessage) {
 }
 
 // The check reads what the game reads: loading pictures and the entries that a "_QL" suffix
-// leaves out at a quality are skipped unread, so a fault in them is no refusal there.
+// leaves out at a quality are skipped unread, so a fault in them is no refusal there; and it
+// accepts what the game's loader accepts.
 TEST(PackageCommands, CheckSkipsWhatTheGameSkipsAtEachQuality) {
     const fs::path root = test_folder();
     content::SequenceFile sequence;
@@ -156,6 +157,7 @@ TEST(PackageCommands, CheckSkipsWhatTheGameSkipsAtEachQuality) {
         return entry;
     };
     const Bytes picture = content::write_tga(content::checker_image(4, 4, 0xFFFFFFFF, 0xFF000000, 2));
+    const Bytes wav = write_wav(WavFormat{}, make_tone(441, 1, 44100, 440.0, 0.5));
     struct Case {
         const char* what;
         std::vector<content::PackageEntryRecipe> entries;
@@ -180,6 +182,11 @@ TEST(PackageCommands, CheckSkipsWhatTheGameSkipsAtEachQuality) {
          {"quality mask 3, not read at quality 4\n", "accepted at quality 4\n", "accepted at quality 3\n",
           "refused at quality 2: entry 1 \"baixo_QL3\": data checksum 0x00000007",
           "refused at quality 1: entry 1 \"baixo_QL3\": data checksum 0x00000007"}},
+        // The game keeps any music entry for the stream, which plays only Ogg Vorbis.
+        {"a WAV as the menu music and as a level's track",
+         {good, {PACKAGE_MENU_MUSIC, "menu", wav}, {PACKAGE_LEVEL_MUSIC_2, "chefe", wav}},
+         0,
+         {"PACKAGE_MENU_MUSIC \"menu\" ", "PACKAGE_LEVEL_MUSIC_2 \"chefe\" ", "not Ogg Vorbis of 1 or 2 channels: loads and plays no music\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
