@@ -406,7 +406,13 @@ void start_later_game() {
     view_centre_x = camera_x = copilot_ship ? 0.0f : 0.134328f;
     camera_sway_target = camera_sway = 0.0006f;
     // Not 0.1: each step must stay below one tick of the timeline.
-    for (int i = 0; i < 200; ++i) level.advance(0.099999f);
+    constexpr int kSteps = 200;
+    constexpr f32 kStep = 0.099999f;
+    for (int i = 0; i < kSteps; ++i) level.advance(kStep);
+    // The music counts from the game's first frame, and its switch keys from the level's start:
+    // they move back by the time skipped, so that the tracks change at the same level time as in
+    // the first game (and the first track still fades in as the game begins).
+    level.music_fade_start -= kSteps * kStep;
 }
 
 void run_game_screen() {

@@ -266,6 +266,52 @@ TEST_F(GameLoadDeviceTest, EachGameMakesItsOwnSea) {
     EXPECT_EQ(water_surface.quality, 1u);
 }
 
+// Only the first game of a program run plays the take-off: a later one starts 20 s into its
+// level. Its music still changes tracks at the level time the first game's does, and its first
+// track still fades in from the game's first frame.
+TEST_F(GameLoadDeviceTest, ALaterGameChangesItsMusicAtTheFirstGamesLevelTime) {
+    write_level(Missing::nothing);
+    content::LevelFile file;
+    file.markers = {{0, 1000}};
+    file.music_tag = 4;
+    file.music_fade_start = 30.0f;
+    file.music_switch_delay = 3.0f;
+    file.music_names[0] = "fase";
+    file.music_names[1] = "chefe";
+    write("fases/Fase1/fase.qzf", content::write_level_file(file));
+    // The level keeps its tracks whatever they hold; these play silent.
+    for (const char* track : {"fase", "chefe"})
+        write(std::filesystem::path("fases/Fase1/musicas") / (std::string(track) + ".ogg"), Bytes{'O', 'g', 'g', 'S'});
+    std::filesystem::create_directories("pilotos");
+    skip_takeoff_intro = 0;
+    struct Game {
+        f32 start = -1.0f, fade_after_1s = -1.0f, switch_clock = -1.0f;
+    } games[2];
+    for (Game& game : games) {
+        ASSERT_TRUE(load_game_screen());
+        // The quit ends the game loop before its frames; a later game has skipped its take-off.
+        PostQuitMessage(0);
+        run_game_screen();
+        game.start = level.clock;
+        // Then the level's frames, as the game runs them.
+        constexpr f32 dt = 0.05f;
+        for (int frame = 1; frame <= 2000 && level.music_state != 3; ++frame) {
+            level.advance(dt);
+            level.update_music(dt);
+            if (frame == 20) game.fade_after_1s = sound_manager.music_fade;
+            if (level.music_state == 3) game.switch_clock = level.clock;
+        }
+        unload_game_screen();
+    }
+    EXPECT_EQ(skip_takeoff_intro, 1);
+    EXPECT_LT(games[0].start, 0.1f);
+    EXPECT_NEAR(games[1].start, 20.0f, 0.1f);
+    EXPECT_NEAR(games[0].switch_clock, 33.0f, 0.1f);
+    EXPECT_NEAR(games[1].switch_clock, games[0].switch_clock, 0.1f);
+    for (const Game& game : games) EXPECT_NEAR(game.fade_after_1s, 1.0f / 3.0f, 0.05f);
+    skip_takeoff_intro = 0;
+}
+
 TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
     struct Case {
         const char* name;
