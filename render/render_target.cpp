@@ -107,9 +107,6 @@ void RenderTarget::bind(RenderTarget* rt, u32 stage, bool clamp, bool linear) {
     d3d_device->SetTexture(stage, rt->colour);
     const u32 filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     const u32 address = clamp ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
-    set_sampler_state_cached(stage, D3DSAMP_MAGFILTER, filter);
-    set_sampler_state_cached(stage, D3DSAMP_MINFILTER, filter);
-    set_sampler_state_cached(stage, D3DSAMP_ADDRESSU, address);
-    set_sampler_state_cached(stage, D3DSAMP_ADDRESSV, address);
+    set_sampler_filter_and_address(stage, filter, address);
     forget_stage_texture(stage);
 }

@@ -198,6 +198,13 @@ void set_sampler_state_cached(u32 sampler, D3DSAMPLERSTATETYPE type, u32 value) 
     row[sampler] = value;
 }
 
+void set_sampler_filter_and_address(u32 sampler, u32 filter, u32 address) {
+    set_sampler_state_cached(sampler, D3DSAMP_MAGFILTER, filter);
+    set_sampler_state_cached(sampler, D3DSAMP_MINFILTER, filter);
+    set_sampler_state_cached(sampler, D3DSAMP_ADDRESSU, address);
+    set_sampler_state_cached(sampler, D3DSAMP_ADDRESSV, address);
+}
+
 void set_fvf_cached(u32 fvf) {
     if (fvf == cached_fvf) return;
     if (d3d_device) d3d_device->SetFVF(fvf);

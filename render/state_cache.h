@@ -111,6 +111,8 @@ void set_render_state_bool_cached(u32 value, u32* cache, D3DRENDERSTATETYPE stat
 void set_texture_stage_state_cached(u32 value, u32* cache_row, u32 stage, D3DTEXTURESTAGESTATETYPE type);
 // Samplers 0..3 go through their caches; other samplers and states reach the device directly.
 void set_sampler_state_cached(u32 sampler, D3DSAMPLERSTATETYPE type, u32 value);
+// A sampler's magnification and minification filter, then its u and v addressing, cached.
+void set_sampler_filter_and_address(u32 sampler, u32 filter, u32 address);
 void set_fvf_cached(u32 fvf);
 // Binding a declaration forgets the cached FVF, so the next set_fvf_cached reaches the device.
 void set_vertex_declaration(IDirect3DVertexDeclaration9* declaration);

@@ -291,10 +291,7 @@ void bind_texture(u32 stage, TextureId id, bool clamp, bool linear) {
     if (!d3d_device || stage >= 8) return;
     const u32 filter = linear ? D3DTEXF_LINEAR : D3DTEXF_POINT;
     const u32 address = clamp ? D3DTADDRESS_CLAMP : D3DTADDRESS_WRAP;
-    set_sampler_state_cached(stage, D3DSAMP_MAGFILTER, filter);
-    set_sampler_state_cached(stage, D3DSAMP_MINFILTER, filter);
-    set_sampler_state_cached(stage, D3DSAMP_ADDRESSU, address);
-    set_sampler_state_cached(stage, D3DSAMP_ADDRESSV, address);
+    set_sampler_filter_and_address(stage, filter, address);
     if (id == stage_texture_ids[stage]) return;
     d3d_device->SetTexture(stage, id < TEXTURE_SLOT_COUNT ? texture_slots[id] : nullptr);
     stage_texture_ids[stage] = id;

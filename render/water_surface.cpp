@@ -57,12 +57,7 @@ void set_ps(u32 reg, f32 x, f32 y, f32 z, f32 w) {
 }
 
 void set_samplers(u32 filter, u32 address) {
-    for (u32 s = 0; s < 4; ++s) {
-        set_sampler_state_cached(s, D3DSAMP_MAGFILTER, filter);
-        set_sampler_state_cached(s, D3DSAMP_MINFILTER, filter);
-        set_sampler_state_cached(s, D3DSAMP_ADDRESSU, address);
-        set_sampler_state_cached(s, D3DSAMP_ADDRESSV, address);
-    }
+    for (u32 s = 0; s < 4; ++s) set_sampler_filter_and_address(s, filter, address);
 }
 
 void set_target(IDirect3DTexture9* texture, IDirect3DSurface9** out) {

@@ -86,6 +86,27 @@ TEST_F(StateCacheTest, CachedSettersCallTheDeviceOnlyOnChange) {
     EXPECT_EQ(device_calls(), before);
 }
 
+// The textures, the render targets and the sea set a sampler's filtering and addressing in one
+// call: the four states reach the device, a cached sampler only on change, sampler 4 and up always.
+TEST_F(StateCacheTest, SamplerFilterAndAddressTogether) {
+    ASSERT_TRUE(create());
+    auto sampler_state = [](u32 sampler, D3DSAMPLERSTATETYPE type) {
+        DWORD v = 0;
+        d3d_device->GetSamplerState(sampler, type, &v);
+        return v;
+    };
+    for (u32 sampler : {1u, 5u}) {
+        set_sampler_filter_and_address(sampler, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+        EXPECT_EQ(sampler_state(sampler, D3DSAMP_MAGFILTER), static_cast<DWORD>(D3DTEXF_LINEAR)) << sampler;
+        EXPECT_EQ(sampler_state(sampler, D3DSAMP_MINFILTER), static_cast<DWORD>(D3DTEXF_LINEAR)) << sampler;
+        EXPECT_EQ(sampler_state(sampler, D3DSAMP_ADDRESSU), static_cast<DWORD>(D3DTADDRESS_CLAMP)) << sampler;
+        EXPECT_EQ(sampler_state(sampler, D3DSAMP_ADDRESSV), static_cast<DWORD>(D3DTADDRESS_CLAMP)) << sampler;
+        const auto before = device_calls();
+        set_sampler_filter_and_address(sampler, D3DTEXF_LINEAR, D3DTADDRESS_CLAMP);
+        EXPECT_EQ(device_calls(), before + (sampler < CACHED_SAMPLERS ? 0 : 4)) << sampler;
+    }
+}
+
 TEST_F(StateCacheTest, ADeclarationForgetsTheCachedFvf) {
     ASSERT_TRUE(create());
     set_fvf_cached(0x112);
