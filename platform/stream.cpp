@@ -69,6 +69,18 @@ bool Stream::has_bytes(u32 n) {
 
 // ---- FileStream ------------------------------------------------------------
 
+namespace {
+
+// Puts an open file's pointer at position; a result equal to INVALID_SET_FILE_POINTER is a
+// position too unless the last error says otherwise.
+bool seek_file(HANDLE handle, u32 position) {
+    LONG high = 0;
+    return SetFilePointer(handle, static_cast<LONG>(position), &high, FILE_BEGIN) != INVALID_SET_FILE_POINTER ||
+           GetLastError() == 0;
+}
+
+}  // namespace
+
 bool FileStream::open(const char* path, u32 mode) {
     close();
     DWORD access = (mode & FILE_MODE_READ ? GENERIC_READ : 0) | (mode & FILE_MODE_WRITE ? GENERIC_WRITE : 0);
@@ -92,21 +104,13 @@ void FileStream::close() {
 }
 
 u32 FileStream::write_at(u32 position, u32 n, const void* source) {
-    if (handle == INVALID_HANDLE_VALUE) return 0;
-    LONG high = 0;
-    if (SetFilePointer(handle, static_cast<LONG>(position), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-        GetLastError() != 0)
-        return 0;
+    if (handle == INVALID_HANDLE_VALUE || !seek_file(handle, position)) return 0;
     DWORD done = 0;
     return WriteFile(handle, source, n, &done, nullptr) && done == n ? 1 : 0;
 }
 
 u32 FileStream::read_at(u32 position, u32 n, void* destination) {
-    if (handle == INVALID_HANDLE_VALUE) return 0;
-    LONG high = 0;
-    if (SetFilePointer(handle, static_cast<LONG>(position), &high, FILE_BEGIN) == INVALID_SET_FILE_POINTER &&
-        GetLastError() != 0)
-        return 0;
+    if (handle == INVALID_HANDLE_VALUE || !seek_file(handle, position)) return 0;
     DWORD done = 0;
     return ReadFile(handle, destination, n, &done, nullptr) && done == n ? 1 : 0;
 }
