@@ -12,8 +12,10 @@
 namespace dinput {
 namespace {
 
-std::vector<Device*> live_devices;
-std::map<long long, Device*> exclusive_owners;
+// Never destroyed: the program-wide input manager is destroyed at exit, after this file's own
+// objects would be, and releases the devices it still holds into these.
+std::vector<Device*>& live_devices = *new std::vector<Device*>;
+std::map<long long, Device*>& exclusive_owners = *new std::map<long long, Device*>;
 BYTE observed_keys[256];
 unsigned observed_buttons = 0;
 DWORD sequence_counter = 0;

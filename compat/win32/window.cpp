@@ -34,7 +34,9 @@ std::map<std::string, WNDCLASSA> window_classes;
 std::map<std::string, std::string> class_names;  // owns the class name texts
 std::unordered_set<HWND> windows;
 std::deque<MSG> queue;
-std::vector<std::pair<EventObserver, void*>> observers;
+// Never destroyed: the program-wide sound and input managers are destroyed at exit, after this
+// file's own objects would be, and their devices stop observing events as they go.
+std::vector<std::pair<EventObserver, void*>>& observers = *new std::vector<std::pair<EventObserver, void*>>;
 HWND foreground = nullptr;
 HWND newest = nullptr;
 int cursor_count = 0;
