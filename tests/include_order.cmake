@@ -29,7 +29,6 @@ set(known_upward
   "tests/demo/demo_data_test.cpp -> tools/data_commands.h"
   "tests/game/hostile_plugin_test.cpp -> demo/demo_data.h"
   "tests/render/part_scene.h -> scene/registries.h"
-  "tests/render/special_parts_test.cpp -> scene/particle_system.h"
 )
 
 set(known_outside_compat

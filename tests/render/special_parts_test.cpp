@@ -16,7 +16,7 @@
 #include "render/special_parts.h"
 #include "render/state_cache.h"
 #include "render/texture_slots.h"
-#include "scene/particle_system.h"
+#include "plugin_api/scene_records.h"
 #include "tests/render/render_fixture.h"
 
 namespace {
