@@ -32,8 +32,6 @@ set(known_upward
 )
 
 set(known_outside_compat
-  "tests/game/saves_survive_kill_test.cpp -> sys/wait.h"
-  "tests/game/saves_survive_kill_test.cpp -> unistd.h"
 )
 
 # The check's own test runs it over a small tree it makes, with lists of its own.

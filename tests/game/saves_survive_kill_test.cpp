@@ -1,13 +1,10 @@
 // A save cut off at any instant leaves its file as it was before that save or as the save wrote
 // it, never a mix and never missing. A child process saves in a loop, each save a new content
-// numbered n and announced on a pipe before it starts; the parent kills the child with SIGKILL
-// at varied instants, then loads the file and finds which content it holds. Every file the game
+// numbered n and announced to the parent before it starts; the parent kills the child at once at
+// varied instants, then loads the file and finds which content it holds. Every file the game
 // saves is a row: the pilot file, the two score tables and the settings store.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "compat/win32/win32_testing.h"
 #include "game/pilot_photos.h"
 #include "game/pilot_profile.h"
 #include "game/score_table.h"
@@ -157,24 +155,20 @@ const SavedFile kSavedFiles[] = {
     {"settings", "config/korvan", "registry", prepare_settings, save_settings, load_settings, false},
 };
 
-// Child: saves contents first, first + 1, ... until it is killed; each number goes down the pipe
+// Child: saves contents first, first + 1, ... until it is killed; each number is announced
 // before its save starts.
-[[noreturn]] void save_until_killed(const SavedFile& kind, u32 first, int pipe_out) {
-    try {
-        for (u32 n = first;; ++n) {
-            if (::write(pipe_out, &n, sizeof n) != sizeof n) _exit(2);
-            kind.save(n);
-        }
-    } catch (...) {
-        _exit(3);
+void save_until_killed(const SavedFile& kind, u32 first, win32_testing::ChildProcess& self) {
+    for (u32 n = first;; ++n) {
+        if (!self.announce(n)) return;
+        kind.save(n);
     }
 }
 
-// The last number the child announced, once it is dead (the pipe then ends).
-i64 last_announced(int pipe_in) {
+// The last number the child announced, once it is dead (its announcements then end).
+i64 last_announced(win32_testing::ChildProcess& child) {
     i64 last = kUnreadable;
     u32 n;
-    while (::read(pipe_in, &n, sizeof n) == sizeof n) last = n;
+    while (child.next(&n)) last = n;
     return last;
 }
 
@@ -187,16 +181,17 @@ std::vector<std::string> names_in(const fs::path& folder) {
 class SavesSurviveKill : public ::testing::TestWithParam<SavedFile> {
 protected:
     void SetUp() override {
-        root = fs::path(KORVAN_TEST_OUTPUT) / "saves_survive_kill" / (GetParam().name + std::to_string(getpid()));
+        root = fs::path(KORVAN_TEST_OUTPUT) / "saves_survive_kill" / (GetParam().name + std::to_string(win32_testing::process_id()));
         fs::remove_all(root);
         fs::create_directories(root / "pilotos");
         fs::create_directories(root / "config");
         setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-        ASSERT_EQ(chdir(root.c_str()), 0);
+        fs::current_path(root);
         photo_count = 0;
     }
     void TearDown() override {
-        [[maybe_unused]] int back = chdir(KORVAN_TEST_OUTPUT);
+        std::error_code ignored;
+        fs::current_path(KORVAN_TEST_OUTPUT, ignored);
         fs::remove_all(root);
     }
     fs::path root;
@@ -221,26 +216,15 @@ TEST_P(SavesSurviveKill, FileHoldsTheContentBeforeOrAfterTheSaveThatWasCut) {
     i64 held = kWarmUp;
     int cut_inside_a_save = 0;
     for (int kill_index = 0; kill_index < kKills; ++kill_index) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
         const u32 first = static_cast<u32>(held + 1);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            save_until_killed(kind, first, fds[1]);
-        }
-        close(fds[1]);
+        win32_testing::ChildProcess child;
+        ASSERT_TRUE(child.start([&](win32_testing::ChildProcess& self) { save_until_killed(kind, first, self); }));
         u32 announced;
-        ASSERT_EQ(::read(fds[0], &announced, sizeof announced), static_cast<ssize_t>(sizeof announced));
+        ASSERT_TRUE(child.next(&announced));
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the saving child ended by itself";
-        i64 last = last_announced(fds[0]);
+        ASSERT_TRUE(child.kill()) << "the saving child ended by itself";
+        i64 last = last_announced(child);
         if (last == kUnreadable) last = announced;
-        close(fds[0]);
 
         const i64 now_held = kind.load();
         ASSERT_TRUE(now_held == last || now_held == last - 1)
@@ -267,30 +251,28 @@ TEST_P(SavesSurviveKill, FileHoldsTheContentBeforeOrAfterTheSaveThatWasCut) {
 // The settings store has one temporary name: two processes that change settings at once (two
 // programs started with the same settings folder) must still never leave a store cut or mixed.
 TEST(SettingsStoreTwoWriters, StoreAlwaysLoadsWhole) {
-    const fs::path root = fs::path(KORVAN_TEST_OUTPUT) / "saves_survive_kill" / ("writers" + std::to_string(getpid()));
+    const fs::path root = fs::path(KORVAN_TEST_OUTPUT) / "saves_survive_kill" / ("writers" + std::to_string(win32_testing::process_id()));
     fs::remove_all(root);
     fs::create_directories(root);
     setenv("XDG_CONFIG_HOME", root.c_str(), 1);
     prepare_settings();
     constexpr u32 kSaves = 300;
-    pid_t writers[2];
+    win32_testing::ChildProcess writers[2];
     for (u32 w = 0; w < 2; ++w) {
-        writers[w] = fork();
-        ASSERT_GE(writers[w], 0);
-        if (writers[w] == 0) {
+        ASSERT_TRUE(writers[w].start([w](win32_testing::ChildProcess&) {
             for (u32 n = 1; n <= kSaves; ++n) save_settings(2 * n + w);
-            _exit(0);
-        }
+        }));
     }
     int loads = 0;
+    bool done[2] = {};
     for (int running = 2; running > 0;) {
         EXPECT_NE(load_settings(), kUnreadable) << "after " << loads << " loads";
         ++loads;
-        for (pid_t& writer : writers) {
-            int status = 0;
-            if (writer > 0 && waitpid(writer, &status, WNOHANG) == writer) {
-                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-                writer = 0;
+        for (u32 w = 0; w < 2; ++w) {
+            int code = -1;
+            if (!done[w] && writers[w].ended(&code)) {
+                EXPECT_EQ(code, 0);
+                done[w] = true;
                 --running;
             }
         }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "compat/win32/win32_testing.h"
 #include "compat/win32/windows.h"
 
@@ -45,6 +47,53 @@ TEST(Win32Testing, AQuitRequestReachesTheMessageLoopUntilCleared) {
     win32_testing::request_quit();
     win32_testing::clear_quit_request();
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A child's numbers arrive in order and end with it; how it ended is told apart: by its own
+// return, by a throw, or by the kill.
+TEST(Win32Testing, AChildProcessAnnouncesEndsAndIsKilled) {
+    {
+        win32_testing::ChildProcess child;
+        ASSERT_TRUE(child.start([](win32_testing::ChildProcess& self) {
+            for (std::uint32_t n = 1; n <= 3; ++n) self.announce(n * 10);
+        }));
+        std::uint32_t n = 0;
+        for (std::uint32_t want : {10u, 20u, 30u}) {
+            ASSERT_TRUE(child.next(&n));
+            EXPECT_EQ(n, want);
+        }
+        EXPECT_FALSE(child.next(&n));  // the copy is gone
+        int code = -1;
+        while (!child.ended(&code)) {
+        }
+        EXPECT_EQ(code, 0);
+        EXPECT_FALSE(child.kill());  // it had ended by itself
+    }
+    {
+        win32_testing::ChildProcess child;
+        ASSERT_TRUE(child.start([](win32_testing::ChildProcess&) { throw 1; }));
+        int code = -1;
+        while (!child.ended(&code)) {
+        }
+        EXPECT_EQ(code, 3);
+    }
+    {
+        win32_testing::ChildProcess child;
+        ASSERT_TRUE(child.start([](win32_testing::ChildProcess& self) {
+            for (std::uint32_t n = 1;; ++n)
+                if (!self.announce(n)) return;
+        }));
+        std::uint32_t n = 0;
+        ASSERT_TRUE(child.next(&n));
+        EXPECT_EQ(n, 1u);
+        int code = 0;
+        EXPECT_FALSE(child.ended(&code));  // still announcing, blocked on the full pipe
+        EXPECT_TRUE(child.kill());
+        ASSERT_TRUE(child.ended(&code));
+        EXPECT_EQ(code, -1);
+        std::uint32_t last = n;
+        while (child.next(&n)) EXPECT_EQ(n, ++last);  // what it said before the kill, in order
+    }
 }
 
 }  // namespace
