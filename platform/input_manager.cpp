@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/interface_release.h"
 #include "platform/main_window.h"
 
 namespace {
@@ -19,12 +20,6 @@ void report_input_failure(const char* text, HRESULT result) {
     const char* name = get_direct_input_result_name(result);
     (void)text;
     (void)name;
-}
-
-template <typename Interface>
-void release(Interface*& object) {
-    if (object) object->Release();
-    object = nullptr;
 }
 
 HRESULT set_axis_range(IDirectInputDeviceA* device, DWORD axis) {
@@ -153,8 +148,8 @@ int InputManager::add_joystick(GUID instance, bool use_haptics) {
     // never see it.
     auto fail = [&](const char* text, HRESULT hr) {
         report_input_failure(text, hr);
-        release(device2);
-        release(device);
+        release_interface(device2);
+        release_interface(device);
         return -1;
     };
     HRESULT hr = direct_input->CreateDevice(instance, &device, nullptr);
@@ -215,18 +210,18 @@ void InputManager::shutdown() {
     if (!direct_input) return;
     for (IDirectInputDeviceA** device : {&keyboard_device, &mouse_device}) {
         if (*device) (*device)->Unacquire();
-        release(*device);
+        release_interface(*device);
     }
     for (u32 i = 0; i < joystick_count; ++i) {
         JoystickSlot& slot = joysticks[i];
         if (slot.device2) slot.device2->Unacquire();
-        release(slot.device2);
+        release_interface(slot.device2);
         if (slot.device) slot.device->Unacquire();
-        release(slot.device);
+        release_interface(slot.device);
         slot = JoystickSlot{};
     }
     joystick_count = 0;
-    release(direct_input);
+    release_interface(direct_input);
 }
 
 bool InputManager::read_keyboard() {

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/interface_release.h"
 #include "render/background_layers.h"
 #include "render/blend_modes.h"
 #include "render/device.h"
@@ -17,12 +18,6 @@ namespace {
 
 constexpr u32 GRID_FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 constexpr u32 GRID_STRIDE = sizeof(BackgroundVertex);
-
-template <class T>
-void release(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 bool fill_grid() {
     constexpr u32 cells = BACKGROUND_GRID_SIDE - 1;
@@ -142,8 +137,8 @@ bool create_background_grid() {
 }
 
 void release_background_grid() {
-    release(background_index_buffer);
-    release(background_vertex_buffer);
+    release_interface(background_index_buffer);
+    release_interface(background_vertex_buffer);
 }
 
 void set_background_textures(u32 count_a, u32 count_b, const TextureId* a_left, const TextureId* a_right,

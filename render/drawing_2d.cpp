@@ -29,11 +29,6 @@ void set_declaration(VertexFormat format) {
     set_fvf_cached(get_vertex_fvf(format));
 }
 
-void set_zero_material() {
-    const D3DMATERIAL9 material = {};
-    d3d_device->SetMaterial(&material);
-}
-
 // States every rectangle and caller quad share: zero material, world identity, no lighting,
 // the colour as texture factor, stage 1 off, the 2D vertex layout and no shaders.
 void set_flat_states(u32 colour) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/interface_release.h"
 #include "render/background_layers.h"
 #include "render/blend_modes.h"
 #include "render/device.h"
@@ -18,12 +19,6 @@ constexpr u32 QUAD_FVF = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
 constexpr f32 QUAD_HALF_WIDTH = 2.5464f;
 constexpr f32 QUAD_HALF_HEIGHT = 1.91f;
 constexpr f32 QUAD_DEPTH = 10.0f;
-
-template <class T>
-void release(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 bool fill_quad() {
     f32 coords[3 * 4] = {};
@@ -92,8 +87,8 @@ void create_overlay_quad() {
 }
 
 void release_overlay_quad() {
-    release(flash_state.vertex_buffer);
-    release(flash_state.index_buffer);
+    release_interface(flash_state.vertex_buffer);
+    release_interface(flash_state.index_buffer);
 }
 
 void draw_fade(f32 alpha) {

@@ -14,12 +14,6 @@
 
 namespace {
 
-u32 float_bits(f32 f) {
-    u32 u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
 const u32* block_words(const ObjectPart* part) { return reinterpret_cast<const u32*>(&part->block); }
 const MaterialLighting* lighting_of(const ObjectPart* part) {
     return reinterpret_cast<const MaterialLighting*>(&part->block.ambient);
@@ -32,11 +26,6 @@ u32 clamp_lights(int n) {
 }
 
 u32 lights_sent(const ObjectPart* part) { return clamp_lights(upload_light_positions(owner_height(part))); }
-
-void set_ps(u32 reg, f32 x, f32 y, f32 z, f32 w) {
-    const f32 v[4] = {x, y, z, w};
-    set_ps_constants(reg, v, 1);
-}
 
 void part_colour_constant(const ObjectPart* part, u32 reg) {
     f32 c[4];
@@ -65,8 +54,8 @@ u32 ps11_constants(const ObjectPart* part) {
     multiply_colours(c, colour, diffuse);
     set_ps_constants(1, c, 1);
     specular_intensity_constant(part);
-    set_ps(4, 0, 0, 0, specular_exponent_term(part));
-    set_ps(5, 0, 0, 0, b.lighting_term);
+    set_ps_constant(4, 0, 0, 0, specular_exponent_term(part));
+    set_ps_constant(5, 0, 0, 0, b.lighting_term);
     const u32 n = lights_sent(part);
     upload_light_colours();
     return n;
@@ -75,7 +64,7 @@ u32 ps11_constants(const ObjectPart* part) {
 // The constants of the version 1.1 paths of models 4 and 5; returns the lights sent.
 u32 bump_environment_constants(const ObjectPart* part, u32 flags) {
     specular_intensity_constant(part);
-    set_ps(4, 0, 0, 0, specular_exponent_term(part));
+    set_ps_constant(4, 0, 0, 0, specular_exponent_term(part));
     set_texture_stage_state_cached(float_bits(1.0f), cached_bump_env_mat00, 1, D3DTSS_BUMPENVMAT00);
     set_texture_stage_state_cached(float_bits(0.0f), cached_bump_env_mat01, 1, D3DTSS_BUMPENVMAT01);
     set_texture_stage_state_cached(float_bits(0.0f), cached_bump_env_mat10, 1, D3DTSS_BUMPENVMAT10);

@@ -8,14 +8,6 @@
 
 namespace {
 
-void multiply(D3DXMATRIX* out, const D3DXMATRIX& a, const D3DXMATRIX& b) {
-    D3DXMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    *out = r;
-}
-
 D3DXMATRIX from_override(const Matrix4x4* m) {
     D3DXMATRIX r;
     std::memcpy(r.m, m->m, sizeof r.m);
@@ -32,8 +24,8 @@ D3DXMATRIX rotation_of(const f32 angles[3]) {
     ry.m[0][0] = cy, ry.m[0][2] = -sy, ry.m[2][0] = sy, ry.m[2][2] = cy;
     rz.m[0][0] = cz, rz.m[0][1] = sz, rz.m[1][0] = -sz, rz.m[1][1] = cz;
     D3DXMATRIX r;
-    multiply(&r, rx, rz);
-    multiply(&r, r, ry);
+    D3DXMatrixMultiply(&r, &rx, &rz);
+    D3DXMatrixMultiply(&r, &r, &ry);
     return r;
 }
 
@@ -42,7 +34,7 @@ D3DXMATRIX local_of(const Transform& t) {
     D3DXMATRIX r = rotation_of(t.rotation);
     D3DXMATRIX s = identity_matrix, m;
     s.m[0][0] = t.scale[0], s.m[1][1] = t.scale[1], s.m[2][2] = t.scale[2];
-    multiply(&m, r, s);
+    D3DXMatrixMultiply(&m, &r, &s);
     m.m[3][0] += t.position[0];
     m.m[3][1] += t.position[1];
     m.m[3][2] += t.position[2];
@@ -61,7 +53,7 @@ void set_part_world(const Transform* parent, const Transform* part) {
         part_local = local_of(*part);
     }
     D3DXMATRIX world;
-    multiply(&world, parent_local, part_local);
+    D3DXMatrixMultiply(&world, &parent_local, &part_local);
     world_matrix = world;
     if (d3d_device) d3d_device->SetTransform(D3DTS_WORLD, &world_matrix);
     f32 rows[16];
@@ -75,7 +67,7 @@ void set_part_world(const Transform* parent, const Transform* part) {
     const D3DXMATRIX part_rotation =
         part->matrix_override ? from_override(part->matrix_override) : rotation_of(part->rotation);
     D3DXMATRIX rotation;
-    multiply(&rotation, parent_rotation, part_rotation);
+    D3DXMatrixMultiply(&rotation, &parent_rotation, &part_rotation);
     f32 straight[12], transposed[12];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 4; ++c) {

@@ -20,3 +20,9 @@ inline f32 particle_param_f32(const ParticleSystem& system, u32 offset) {
     if (offset <= PARTICLE_PARAMS_SIZE - 4) std::memcpy(&value, system.params + offset, 4);
     return value;
 }
+
+// A count word used to divide by: 0 reads as 1.
+inline u32 particle_param_divisor(const ParticleSystem& system, u32 offset) {
+    const u32 n = particle_param_u32(system, offset);
+    return n ? n : 1;
+}

@@ -30,12 +30,6 @@ struct QuadVertex {
 };
 static_assert(sizeof(QuadVertex) == 32);
 
-u32 float_bits(f32 f) {
-    u32 bits;
-    std::memcpy(&bits, &f, 4);
-    return bits;
-}
-
 // Fills the quad that covers the screen at z 10 in view space for the game's 4 : 3 projection.
 bool fill_quad() {
     f32 coords[4 * 3] = {};

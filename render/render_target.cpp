@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/interface_release.h"
 #include "render/device.h"
 #include "render/state_cache.h"
 #include "render/texture_slots.h"
@@ -11,12 +12,6 @@ namespace {
 struct TargetFailure {
     const char* text;
 };
-
-template <typename T>
-void release_ref(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
 
 }  // namespace
 
@@ -54,10 +49,10 @@ bool RenderTarget::create(RenderTarget* rt, u32 width, u32 height, bool with_dep
 
 void RenderTarget::release(RenderTarget* rt) {
     if (!rt) return;
-    release_ref(rt->colour);
-    release_ref(rt->depth);
-    release_ref(rt->saved_target);
-    release_ref(rt->saved_depth);
+    release_interface(rt->colour);
+    release_interface(rt->depth);
+    release_interface(rt->saved_target);
+    release_interface(rt->saved_depth);
     rt->width = 0;
     rt->height = 0;
 }
@@ -68,7 +63,7 @@ void RenderTarget::begin(RenderTarget* rt) {
     const D3DVIEWPORT9 viewport = {0, 0, rt->width, rt->height, 0.0f, 1.0f};
     d3d_device->SetViewport(&viewport);
     // A begin without its end must not leak the reference it already holds.
-    release_ref(rt->saved_target);
+    release_interface(rt->saved_target);
     d3d_device->GetRenderTarget(0, &rt->saved_target);
     if (rt->colour) {
         IDirect3DSurface9* surface = nullptr;
@@ -79,7 +74,7 @@ void RenderTarget::begin(RenderTarget* rt) {
         d3d_device->SetViewport(&viewport);
     }
     if (rt->depth) {
-        release_ref(rt->saved_depth);
+        release_interface(rt->saved_depth);
         d3d_device->GetDepthStencilSurface(&rt->saved_depth);
         IDirect3DSurface9* surface = nullptr;
         if (FAILED(rt->depth->GetSurfaceLevel(0, &surface)) || !surface) return;
@@ -92,11 +87,11 @@ void RenderTarget::end(RenderTarget* rt) {
     if (!rt || !d3d_device) return;
     if (rt->saved_target) {
         d3d_device->SetRenderTarget(0, rt->saved_target);
-        release_ref(rt->saved_target);
+        release_interface(rt->saved_target);
     }
     if (rt->saved_depth) {
         d3d_device->SetDepthStencilSurface(rt->saved_depth);
-        release_ref(rt->saved_depth);
+        release_interface(rt->saved_depth);
     }
     // After the target: binding a render target resets the viewport.
     d3d_device->SetViewport(&rt->saved_viewport);

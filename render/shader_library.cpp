@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/interface_release.h"
 #include "render/device.h"
 #include "render/shaders/particle_shader_sources.h"
 #include "render/shaders/shader_sources.h"
@@ -27,12 +28,6 @@ IDirect3DVertexShader9* single_particle_shaders[SINGLE_PARTICLE_KINDS] = {};
 IDirect3DVertexDeclaration9* single_particle_declarations[SINGLE_PARTICLE_KINDS] = {};
 
 namespace {
-
-template <typename T>
-void release(T*& object) {
-    if (object) object->Release();
-    object = nullptr;
-}
 
 IDirect3DVertexShader9* create_vertex_shader(const std::string& text) {
     if (!d3d_device || text.empty()) return nullptr;
@@ -265,27 +260,27 @@ bool create_shader_resources() {
 }
 
 void release_shader_resources() {
-    for (IDirect3DVertexDeclaration9*& d : vertex_declarations) release(d);
+    for (IDirect3DVertexDeclaration9*& d : vertex_declarations) release_interface(d);
     for (PartShaderTable* table : {&reflection_shaders, &texture_reflection_shaders, &texture_shaders})
         for (auto& by_method : *table)
             for (auto& by_n : by_method)
-                for (IDirect3DVertexShader9*& s : by_n) release(s);
+                for (IDirect3DVertexShader9*& s : by_n) release_interface(s);
     for (LightShaderTable* table : {&reflection_ps2_shaders, &layer_ps2_shaders})
         for (auto& by_n : *table)
-            for (IDirect3DVertexShader9*& s : by_n) release(s);
-    for (IDirect3DVertexShader9*& s : layer_bump_shaders) release(s);
-    for (IDirect3DVertexShader9*& s : position_shaders) release(s);
+            for (IDirect3DVertexShader9*& s : by_n) release_interface(s);
+    for (IDirect3DVertexShader9*& s : layer_bump_shaders) release_interface(s);
+    for (IDirect3DVertexShader9*& s : position_shaders) release_interface(s);
 
     // Slot 13 holds slot 8's object: it is forgotten, not released on its own.
     pixel_shaders[13] = nullptr;
-    for (u32 slot = 0; slot < PIXEL_SHADER_SLOTS; ++slot) release(pixel_shaders[slot]);
+    for (u32 slot = 0; slot < PIXEL_SHADER_SLOTS; ++slot) release_interface(pixel_shaders[slot]);
 
-    for (IDirect3DVertexDeclaration9*& d : kind1_declarations) release(d);
-    for (IDirect3DVertexDeclaration9*& d : kind2_declarations) release(d);
-    for (IDirect3DVertexDeclaration9*& d : kind3_declarations) release(d);
-    for (IDirect3DVertexDeclaration9*& d : single_particle_declarations) release(d);
-    for (IDirect3DVertexShader9*& s : kind1_shaders) release(s);
-    for (IDirect3DVertexShader9*& s : kind2_shaders) release(s);
-    for (IDirect3DVertexShader9*& s : kind3_shaders) release(s);
-    for (IDirect3DVertexShader9*& s : single_particle_shaders) release(s);
+    for (IDirect3DVertexDeclaration9*& d : kind1_declarations) release_interface(d);
+    for (IDirect3DVertexDeclaration9*& d : kind2_declarations) release_interface(d);
+    for (IDirect3DVertexDeclaration9*& d : kind3_declarations) release_interface(d);
+    for (IDirect3DVertexDeclaration9*& d : single_particle_declarations) release_interface(d);
+    for (IDirect3DVertexShader9*& s : kind1_shaders) release_interface(s);
+    for (IDirect3DVertexShader9*& s : kind2_shaders) release_interface(s);
+    for (IDirect3DVertexShader9*& s : kind3_shaders) release_interface(s);
+    for (IDirect3DVertexShader9*& s : single_particle_shaders) release_interface(s);
 }

@@ -14,21 +14,6 @@ D3DXMATRIX make_identity() {
     return m;
 }
 
-u32 float_bits(f32 f) {
-    u32 u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-
-// out := a x b for row-vector matrices.
-void multiply(D3DXMATRIX* out, const D3DXMATRIX& a, const D3DXMATRIX& b) {
-    D3DXMATRIX r;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
-    *out = r;
-}
-
 // The rows of transpose(m), i.e. its columns, as vec4 constants.
 void transposed_rows(const D3DXMATRIX& m, f32 out[16]) {
     for (int r = 0; r < 4; ++r)
@@ -103,10 +88,20 @@ void set_ps_constants(u32 reg, const f32* values, u32 count) {
     if (d3d_device) d3d_device->SetPixelShaderConstantF(reg, values, count);
 }
 
+void set_ps_constant(u32 reg, f32 x, f32 y, f32 z, f32 w) {
+    const f32 c[4] = {x, y, z, w};
+    set_ps_constants(reg, c, 1);
+}
+
+void set_zero_material() {
+    const D3DMATERIAL9 material = {};
+    if (d3d_device) d3d_device->SetMaterial(&material);
+}
+
 void upload_transform_constants() {
     D3DXMATRIX wv, wvp;
-    multiply(&wv, world_matrix, view_matrix);
-    multiply(&wvp, wv, projection_matrix);
+    D3DXMatrixMultiply(&wv, &world_matrix, &view_matrix);
+    D3DXMatrixMultiply(&wvp, &wv, &projection_matrix);
     f32 rows[16];
     transposed_rows(wvp, rows);
     set_vs_constants(VS_WORLD_VIEW_PROJECTION, rows, 4);

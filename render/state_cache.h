@@ -2,6 +2,8 @@
 // sampler and texture-stage state caches, the device defaults and the graphic quality levels.
 #pragma once
 
+#include <bit>
+
 #include "compat/d3d9/d3d9.h"
 #include "compat/d3dx9/d3dx9.h"
 #include "platform/types.h"
@@ -136,3 +138,9 @@ u32 get_effective_quality();  // min(quality_level, shader_level)
 // Vertex and pixel constant uploads in the shared register layout (no-ops without a device).
 void set_vs_constants(u32 reg, const f32* values, u32 count);
 void set_ps_constants(u32 reg, const f32* values, u32 count);
+// One pixel constant of four floats.
+void set_ps_constant(u32 reg, f32 x, f32 y, f32 z, f32 w);
+// The device material all zero (uncached), as the flat and the unlit draws want it.
+void set_zero_material();
+// A float's bits, for comparing states and constants exactly.
+inline u32 float_bits(f32 f) { return std::bit_cast<u32>(f); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "compat/d3dx9/d3dx9.h"
+#include "platform/interface_release.h"
 #include "platform/text.h"
 #include "render/device.h"
 #include "render/state_cache.h"
@@ -75,11 +76,6 @@ void fail(ImageInfo* info, const char* text, HRESULT last) {
     std::snprintf(info->error_text, sizeof info->error_text, "%s(%s)", text, DXGetErrorDescription9A(last));
 }
 
-void release(IDirect3DTexture9*& t) {
-    if (t) t->Release();
-    t = nullptr;
-}
-
 // Makes the V8U8 copy of a 32-bit texture: green becomes du (the low byte), red dv.
 IDirect3DTexture9* make_dudv(IDirect3DTexture9* source, u32 width, u32 height, ImageInfo* info, HRESULT* last) {
     IDirect3DTexture9* dudv = nullptr;
@@ -92,14 +88,14 @@ IDirect3DTexture9* make_dudv(IDirect3DTexture9* source, u32 width, u32 height, I
     *last = source->LockRect(0, &from, nullptr, 0);
     if (FAILED(*last)) {
         fail(info, "Impossivel travar textura.", *last);
-        release(dudv);
+        release_interface(dudv);
         return nullptr;
     }
     *last = dudv->LockRect(0, &to, nullptr, 0);
     if (FAILED(*last)) {
         source->UnlockRect(0);
         fail(info, "Impossivel travar tex_dudv.", *last);
-        release(dudv);
+        release_interface(dudv);
         return nullptr;
     }
     for (u32 y = 0; y < height; ++y) {
@@ -114,13 +110,13 @@ IDirect3DTexture9* make_dudv(IDirect3DTexture9* source, u32 width, u32 height, I
     if (FAILED(*last)) {
         dudv->UnlockRect(0);
         fail(info, "Impossivel destravar textura.", *last);
-        release(dudv);
+        release_interface(dudv);
         return nullptr;
     }
     *last = dudv->UnlockRect(0);
     if (FAILED(*last)) {
         fail(info, "Impossivel destravar tex_dudv.", *last);
-        release(dudv);
+        release_interface(dudv);
         return nullptr;
     }
     return dudv;
@@ -260,7 +256,7 @@ bool load_texture_from_memory(const void* data, u32 size, bool dudv, bool halve,
 
     if (dudv && get_effective_quality() >= 2) {
         IDirect3DTexture9* bump = make_dudv(texture, desc.Width, desc.Height, info, &last);
-        release(texture);
+        release_interface(texture);
         if (!bump) return false;
         texture = bump;
         info->texture_format = format_code(D3DFMT_V8U8);
@@ -308,5 +304,5 @@ void empty_texture_slots() {
 }
 
 void release_all_texture_slots() {
-    for (IDirect3DTexture9*& t : texture_slots) release(t);
+    for (IDirect3DTexture9*& t : texture_slots) release_interface(t);
 }

@@ -30,11 +30,6 @@ void set_lighting(bool on) {
     set_render_state_bool_cached(FALSE, &cached_specular_enable, D3DRS_SPECULARENABLE);
 }
 
-void set_zero_material() {
-    const D3DMATERIAL9 material = {};
-    d3d_device->SetMaterial(&material);
-}
-
 void set_depth_writing(bool on) {
     if (!flat_shadows) set_z_write_enable(on);
 }
@@ -58,11 +53,6 @@ void set_sea_world() {
 void set_vs(u32 reg, f32 x, f32 y, f32 z, f32 w) {
     const f32 c[4] = {x, y, z, w};
     set_vs_constants(reg, c, 1);
-}
-
-void set_ps(u32 reg, f32 x, f32 y, f32 z, f32 w) {
-    const f32 c[4] = {x, y, z, w};
-    set_ps_constants(reg, c, 1);
 }
 
 void set_shaders(IDirect3DVertexShader9* vs, IDirect3DPixelShader9* ps) {
@@ -189,7 +179,7 @@ void WaterSurface::draw() {
         set_floor_rows(distortion);
         draw_grid();
 
-        set_ps(6, reflection_strength, reflection_strength, reflection_strength, reflection_strength);
+        set_ps_constant(6, reflection_strength, reflection_strength, reflection_strength, reflection_strength);
         bind_texture(2, reflection_texture, true, true);
         set_blend_mode(BLEND_ONE_ONE);
         set_shaders(mirror_vs[k], mirror_ps[k]);
@@ -219,8 +209,8 @@ void WaterSurface::draw_per_pixel(u32 light_count) {
     forget_stage_texture(0);
     forget_stage_texture(1);
     set_shaders(per_pixel_vs[n - 1], per_pixel_ps[n - 1]);
-    set_ps(6, specular_power, specular_power, specular_power, specular_power);
-    set_ps(7, 2.0f, -1.0f, reflection_strength, 0.0f);
+    set_ps_constant(6, specular_power, specular_power, specular_power, specular_power);
+    set_ps_constant(7, 2.0f, -1.0f, reflection_strength, 0.0f);
     set_floor_rows(distortion);
     set_blend_mode(BLEND_OFF);
     draw_grid();

@@ -6,6 +6,7 @@
 
 #include "compat/crt/rand.h"
 #include "compat/d3dx9/d3dx9.h"
+#include "platform/interface_release.h"
 #include "render/background_layers.h"
 #include "render/blend_modes.h"
 #include "render/device.h"
@@ -38,22 +39,11 @@ const D3DVERTEXELEMENT9 drop_elements[] = {
     D3DDECL_END(),
 };
 
-template <typename T>
-void release_ref(T*& p) {
-    if (p) p->Release();
-    p = nullptr;
-}
-
 void set_offsets(const f32 (&offsets)[4][2]) {
     for (u32 k = 0; k < 4; ++k) {
         const f32 c[4] = {offsets[k][0], offsets[k][1], 1.0f, 1.0f};
         set_vs_constants(4 + k, c, 1);
     }
-}
-
-void set_ps(u32 reg, f32 x, f32 y, f32 z, f32 w) {
-    const f32 c[4] = {x, y, z, w};
-    set_ps_constants(reg, c, 1);
 }
 
 void set_samplers(u32 filter, u32 address) {
@@ -271,7 +261,7 @@ bool WaterSurface::create(bool with_effects, TextureId floor, TextureId reflecti
             failure = "Impossivel alterar render target.";
         }
         if (ok) d3d_device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80808080, 1.0f, 0);
-        release_ref(surface);
+        release_interface(surface);
         const bool restored = SUCCEEDED(d3d_device->SetRenderTarget(0, saved));
         d3d_device->SetViewport(&saved_viewport);
         saved->Release();
@@ -288,36 +278,36 @@ bool WaterSurface::create(bool with_effects, TextureId floor, TextureId reflecti
 }
 
 void WaterSurface::release() {
-    for (IDirect3DTexture9*& t : height_maps) release_ref(t);
-    release_ref(normal_map);
-    release_ref(dudv_map);
-    release_ref(drop_texture);
-    release_ref(position_vs);
-    release_ref(step1_ps);
-    release_ref(step2_ps);
-    release_ref(normal_ps);
-    release_ref(dudv_ps);
+    for (IDirect3DTexture9*& t : height_maps) release_interface(t);
+    release_interface(normal_map);
+    release_interface(dudv_map);
+    release_interface(drop_texture);
+    release_interface(position_vs);
+    release_interface(step1_ps);
+    release_interface(step2_ps);
+    release_interface(normal_ps);
+    release_interface(dudv_ps);
     for (u32 k = 0; k < 3; ++k) {
-        release_ref(refraction_vs[k]);
-        release_ref(refraction_ps[k]);
-        release_ref(mirror_vs[k]);
-        release_ref(mirror_ps[k]);
+        release_interface(refraction_vs[k]);
+        release_interface(refraction_ps[k]);
+        release_interface(mirror_vs[k]);
+        release_interface(mirror_ps[k]);
     }
     for (u32 k = 0; k < 2; ++k) {
-        release_ref(diffuse_vs[k]);
-        release_ref(diffuse_ps[k]);
-        release_ref(specular_vs[k]);
-        release_ref(specular_ps[k]);
+        release_interface(diffuse_vs[k]);
+        release_interface(diffuse_ps[k]);
+        release_interface(specular_vs[k]);
+        release_interface(specular_ps[k]);
     }
     for (u32 k = 0; k < 4; ++k) {
-        release_ref(per_pixel_vs[k]);
-        release_ref(per_pixel_ps[k]);
+        release_interface(per_pixel_vs[k]);
+        release_interface(per_pixel_ps[k]);
     }
-    release_ref(grid_vb);
-    release_ref(grid_ib);
-    release_ref(drop_vb);
-    release_ref(drop_ib);
-    release_ref(drop_declaration);
+    release_interface(grid_vb);
+    release_interface(grid_ib);
+    release_interface(drop_vb);
+    release_interface(drop_ib);
+    release_interface(drop_declaration);
     grid_index_count = grid_vertex_count = 0;
     positive_count = negative_count = 0;
     quality = 0;
@@ -539,16 +529,16 @@ void WaterSurface::run_update(u32 steps) {
             set_offsets({{h, h}, {h + d, h}, {h - d, h}, {h, h + d}});
             swap_height_maps(&surface);
             begin_scene();
-            set_ps(2, sim_c, sim_c, sim_c, sim_c);
-            set_ps(3, 0.5f, 0, 0, 0);
-            set_ps(4, 1, 0, 0, 0);
-            set_ps(5, 0, 1, 1, 1);
-            set_ps(6, 0, 0, 1, 0);
-            set_ps(7, 0.5f, 0.5f, 0.5f, 0.5f);
+            set_ps_constant(2, sim_c, sim_c, sim_c, sim_c);
+            set_ps_constant(3, 0.5f, 0, 0, 0);
+            set_ps_constant(4, 1, 0, 0, 0);
+            set_ps_constant(5, 0, 1, 1, 1);
+            set_ps_constant(6, 0, 0, 1, 0);
+            set_ps_constant(7, 0.5f, 0.5f, 0.5f, 0.5f);
             d3d_device->SetPixelShader(step1_ps);
             draw_screen_quad();
             end_scene();
-            release_ref(surface);
+            release_interface(surface);
 
             // Pass 2: the texel above completes the sum; velocity and height advance.
             swap_height_maps(&surface);
@@ -559,12 +549,12 @@ void WaterSurface::run_update(u32 steps) {
             const f32 floor_offset[4] = {0.0f, (world_z_offset - 2.0f) * 0.020833334f, 1.0f, 0.083333336f};
             set_vs_constants(6, floor_offset, 1);
             begin_scene();
-            set_ps(0, 0, sim_b, 0, 0);
-            set_ps(1, 0, 0, sim_a, sim_a);
-            set_ps(4, 0, 0, 0.98f, 0.98f);
-            set_ps(5, 0, 0.5f, 0, 0);
-            set_ps(6, 0, 1, 0, 0);
-            set_ps(7, 1, 0, 0, 1);
+            set_ps_constant(0, 0, sim_b, 0, 0);
+            set_ps_constant(1, 0, 0, sim_a, sim_a);
+            set_ps_constant(4, 0, 0, 0.98f, 0.98f);
+            set_ps_constant(5, 0, 0.5f, 0, 0);
+            set_ps_constant(6, 0, 1, 0, 0);
+            set_ps_constant(7, 1, 0, 0, 1);
             d3d_device->SetPixelShader(step2_ps);
             draw_screen_quad();
 
@@ -573,7 +563,7 @@ void WaterSurface::run_update(u32 steps) {
             set_blend_mode(BLEND_OFF);
             d3d_device->SetVertexShader(position_vs);
             end_scene();
-            release_ref(surface);
+            release_interface(surface);
         }
 
         // The normal map and the du/dv map from the new heights.
@@ -590,22 +580,22 @@ void WaterSurface::run_update(u32 steps) {
             begin_scene();
             for (u32 s = 0; s < 4; ++s) d3d_device->SetTexture(s, height_maps[0]);
             set_offsets({{h + d, h}, {h - d, h}, {h, h + d}, {h, h - d}});
-            set_ps(1, 1, 1, 0, 0);
+            set_ps_constant(1, 1, 1, 0, 0);
             set_ps_constants(2, map.c2, 1);
             set_ps_constants(3, map.c3, 1);
-            set_ps(4, map.c4x, 0, 0, 0);
-            set_ps(5, 0, map.c5y, 0, 0);
+            set_ps_constant(4, map.c4x, 0, 0, 0);
+            set_ps_constant(5, 0, map.c5y, 0, 0);
             d3d_device->SetVertexShader(position_vs);
             d3d_device->SetPixelShader(map.shader);
             draw_screen_quad();
             end_scene();
-            release_ref(surface);
+            release_interface(surface);
         }
         for (u32 s = 0; s < 4; ++s) d3d_device->SetTexture(s, nullptr);
         if (const char* failure = saved.restore()) throw WaterFailure{failure};
     } catch (const WaterFailure&) {
         // The surfaces held are given back; what was replaced is restored by `saved` as it goes.
-        release_ref(surface);
+        release_interface(surface);
     }
 }
 

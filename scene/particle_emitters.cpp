@@ -16,11 +16,6 @@ constexpr u32 PROJECTILE_FLOATS = 13;
 constexpr u32 SHOT_FLOATS = 10;
 constexpr u32 HUD_FLOATS = 13;
 
-u32 divisor(const ParticleSystem& s, u32 offset) {
-    const u32 n = particle_param_u32(s, offset);
-    return n ? n : 1;
-}
-
 // The x and z of the unit flight direction at the angle (radians).
 std::pair<f32, f32> flight_direction(f32 angle) {
     Vec3 d;
@@ -80,7 +75,7 @@ bool generate_projectiles(ParticleSystem& system) {
     f32* v = lock_particle_vertices(system);
     if (!v) return false;
     auto f = [&](u32 offset) { return particle_param_f32(system, offset); };
-    const u32 K = divisor(system, 52), R = divisor(system, 56);
+    const u32 K = particle_param_divisor(system, 52), R = particle_param_divisor(system, 56);
     std::memset(v, 0, u64(system.capacity) * 4 * 4 * PROJECTILE_FLOATS);
     for (u32 e = 0; e < system.capacity / 5; ++e) {
         const f32 w = random_range(f(12), f(16));

@@ -47,11 +47,6 @@ u32 strand_register(u32 s) {
     return 4;
 }
 
-u32 divisor(const ParticleSystem& s, u32 offset) {
-    const u32 n = particle_param_u32(s, offset);
-    return n ? n : 1;
-}
-
 }  // namespace
 
 f32 beam_half_width(const ParticleSystem& s, f32 t) {
@@ -222,7 +217,7 @@ bool generate_streaks(ParticleSystem& system) {
 bool generate_ground_sprites(ParticleSystem& system) {
     f32* v = lock_particle_vertices(system);
     if (!v) return false;
-    const u32 K = divisor(system, 2560), R = divisor(system, 2564);
+    const u32 K = particle_param_divisor(system, 2560), R = particle_param_divisor(system, 2564);
     auto f = [&](u32 offset) { return particle_param_f32(system, offset); };
     auto w32 = [&](u32 offset) { return particle_param_u32(system, offset); };
     for (u32 i = 0; i < system.capacity; ++i) {

@@ -102,6 +102,12 @@ TEST(ParticleParams, WordsInsideTheBlockAndZeroPastIt) {
     for (const auto& c : cases) EXPECT_EQ(particle_param_u32(*system, c.offset), c.word) << c.offset;
     EXPECT_EQ(particle_param_f32(*system, 4092), 2.5f);
     EXPECT_EQ(particle_param_f32(*system, 4093), 0.0f);
+    // A count that divides reads 0 as 1, also past the block.
+    put_u32(*system, 8, 0u);
+    put_u32(*system, 12, 3u);
+    EXPECT_EQ(particle_param_divisor(*system, 8), 1u);
+    EXPECT_EQ(particle_param_divisor(*system, 12), 3u);
+    EXPECT_EQ(particle_param_divisor(*system, 4093), 1u);
 }
 
 TEST_F(SpecialPartsTest, HudPanelConstantsFromItsBlock) {
