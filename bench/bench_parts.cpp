@@ -16,7 +16,7 @@
 #include "render/object_passes.h"
 #include "render/part_renderer.h"
 #include "render/state_cache.h"
-#include "tests/render/part_scene.h"
+#include "tests/scene/drawn_parts/part_scene.h"
 
 namespace {
 

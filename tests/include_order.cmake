@@ -26,9 +26,6 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(known_upward
-  "tests/demo/demo_data_test.cpp -> tools/data_commands.h"
-  "tests/game/hostile_plugin_test.cpp -> demo/demo_data.h"
-  "tests/render/part_scene.h -> scene/registries.h"
 )
 
 set(known_outside_compat

@@ -32,7 +32,7 @@
 #include "render/overlays.h"
 #include "scene/instance_pools.h"
 #include "tests/game/game_test_objects.h"
-#include "tests/game/hostile_cases.h"
+#include "tests/demo/hostile_cases.h"
 #include "tests/render/device_owners.h"
 #include "tests/render/device_window.h"
 

@@ -3,7 +3,7 @@
 // hostile arguments. Built like the demo's fc.dll, and put in its place by the test.
 #include <cstring>
 
-#include "tests/game/hostile_cases.h"
+#include "tests/demo/hostile_cases.h"
 
 using namespace hostile;
 

@@ -11,7 +11,7 @@
 #include "render/part_renderer.h"
 #include "render/planar_shadows.h"
 #include "render/state_cache.h"
-#include "tests/render/part_scene.h"
+#include "tests/scene/drawn_parts/part_scene.h"
 #include "tests/render/render_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "render/shader_library.h"
 #include "render/state_cache.h"
 #include "render/texture_slots.h"
-#include "tests/render/part_scene.h"
+#include "tests/scene/drawn_parts/part_scene.h"
 #include "tests/render/recording_device.h"
 #include "tests/render/render_fixture.h"
 
