@@ -149,14 +149,7 @@ void unload_scores_screen() {
 
 void step_scores_frame() {
     const f32 dt = screen_frame_delta();
-    set_world_z_offset(0.0f);
-    D3DXMATRIX view, projection;
-    const D3DXVECTOR3 eye(0.0f, 6.0f, 0.0f), at(0.0f, 5.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    set_view_matrix(&view);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.3768f, 1.33333f, 0.09f, 10.0f);
-    set_projection_matrix(&projection);
-    set_eye_vector(0.0f, -1.0f, 0.0f, 0.0f);
+    set_menu_camera(1.33333f);
     begin_frame(false);
     if (scores_background) draw_fullscreen_image(scores_background->id);
 

@@ -69,13 +69,13 @@ ID3DXFont* create_screen_font(const char* face, f32 factor) {
     return font;
 }
 
-void set_menu_camera() {
+void set_menu_camera(f32 aspect) {
     set_world_z_offset(0.0f);
     D3DXMATRIX view, projection;
     const D3DXVECTOR3 eye(0.0f, 6.0f, 0.0f), at(0.0f, 5.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
     set_view_matrix(&view);
-    D3DXMatrixPerspectiveFovLH(&projection, 0.3768f, 1.3333f, 0.09f, 10.0f);
+    D3DXMatrixPerspectiveFovLH(&projection, 0.3768f, aspect, 0.09f, 10.0f);
     set_projection_matrix(&projection);
     set_eye_vector(0.0f, -1.0f, 0.0f, 0.0f);
 }

@@ -36,7 +36,9 @@ void set_part_alpha(ObjectPart& part, u32 alpha);
 ID3DXFont* create_screen_font(const char* face, f32 factor);
 // Points of a screen font at a viewport width: the nearest integer, an exact half going down.
 int screen_font_points(u32 viewport_width, f32 factor);
-void set_menu_camera();
+// The menus' camera: from (0, 6, 0) down to (0, 5, 0), 0.3768 rad high; the scores screen's
+// aspect is 1.33333 where the menus' is 1.3333.
+void set_menu_camera(f32 aspect = 1.3333f);
 void handle_device_lost();
 void handle_device_reset();
 

@@ -3,6 +3,7 @@
 // and hit shapes in their fixed order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/screen_common.h"
 #include "platform/main_window.h"
 #include "plugin_api/scene_records.h"
+#include "render/state_cache.h"
 
 namespace {
 
@@ -349,6 +351,19 @@ TEST(ScreenFades, MoveTowardStepsAndTakesTheGoalWithinOneStep) {
         f32 value = c.value;
         move_toward(&value, c.goal, c.step);
         EXPECT_EQ(value, c.after) << c.value << " to " << c.goal << " by " << c.step;
+    }
+}
+
+// The scores screen looks through the menus' camera but with its own aspect, 1.33333 for 1.3333:
+// the width scale of the projection shows which one a screen set.
+TEST(MenuCamera, TheScoresAspectDiffersFromTheMenus) {
+    const f32 height_scale = 1.0f / std::tan(0.3768f / 2.0f);
+    for (const f32 aspect : {1.3333f, 1.33333f}) {
+        aspect == 1.3333f ? set_menu_camera() : set_menu_camera(aspect);  // the menus use the default
+        EXPECT_FLOAT_EQ(projection_matrix.m[0][0], height_scale / aspect) << aspect;
+        EXPECT_FLOAT_EQ(projection_matrix.m[1][1], height_scale);
+        EXPECT_FLOAT_EQ(view_matrix.m[3][1], 0.0f);  // the eye 6 above, looking down along -y
+        EXPECT_FLOAT_EQ(view_matrix.m[3][2], 6.0f);
     }
 }
 
