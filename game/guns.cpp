@@ -61,6 +61,12 @@ void play_refusal_sound() {
 void bind_player_guns() {
     for (auto& row : gun_cooldowns)
         for (f32& c : row) c = 0.0f;
+    // A beam held when the last game ended went with its level: let go of it here, or the first
+    // frame would let go of it and rest the extreme gun for 4.5 s.
+    for (u32 p = 0; p < 2; ++p) {
+        held_advanced_shot[p] = held_extreme_shot[p] = nullptr;
+        held_advanced_serial[p] = held_extreme_serial[p] = 0;
+    }
     for (u32 p = 0; p < 2; ++p) {
         gun_bindings[GUN_FRONTAL][p] = bind_behaviour("geral_tiro1", "geral_tiro1");
         gun_bindings[GUN_ADVANCED][p] = bind_behaviour("geral_tiro2", "geral_tiro2");

@@ -18,6 +18,7 @@
 #include "content/level_file_writer.h"
 #include "content/scene_writers.h"
 #include "game/game_screen.h"
+#include "game/guns.h"
 #include "game/score_table.h"
 #include "game/scene_hooks.h"
 #include "platform/entry_point.h"
@@ -310,6 +311,26 @@ TEST_F(GameLoadDeviceTest, ALaterGameChangesItsMusicAtTheFirstGamesLevelTime) {
     EXPECT_NEAR(games[1].switch_clock, games[0].switch_clock, 0.1f);
     for (const Game& game : games) EXPECT_NEAR(game.fade_after_1s, 1.0f / 3.0f, 0.05f);
     skip_takeoff_intro = 0;
+}
+
+// A beam still held when a game ends (the level's end, a restart from the pause menu) holds
+// nothing of the next game: its extreme gun is ready from the first frame.
+TEST_F(GameLoadDeviceTest, ABeamHeldWhenAGameEndsLeavesTheNextGamesGunsReady) {
+    write_level(Missing::nothing);
+    ASSERT_TRUE(load_game_screen());
+    for (u32 gun : {GUN_ADVANCED, GUN_EXTREME}) {
+        SceneObject* beam = create_instance(&gun_bindings[gun][0], gun == GUN_EXTREME ? EXTREME_SHOT_POOL : PLAYER_SHOT_POOL,
+                                            0.0f, 3.5f, 0.0f, nullptr);
+        ASSERT_NE(beam, nullptr);
+        (gun == GUN_EXTREME ? held_extreme_shot : held_advanced_shot)[0] = beam;
+        (gun == GUN_EXTREME ? held_extreme_serial : held_advanced_serial)[0] = beam->serial;
+    }
+    unload_game_screen();
+    ASSERT_TRUE(load_game_screen());
+    EXPECT_EQ(held_advanced_shot[0], nullptr);
+    EXPECT_EQ(held_extreme_shot[0], nullptr);
+    fire_ship_guns(main_ship, 0.01f);
+    EXPECT_LE(gun_cooldowns[GUN_EXTREME][0], 0.0f);
 }
 
 TEST_F(GameLoadDeviceTest, EachMissingPieceFailsTheLoadAndLeavesNothingLoaded) {
