@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,7 @@
 #include "game/screen_table.h"
 #include "platform/entry_point.h"
 #include "platform/main_window.h"
+#include "platform/registry_key.h"
 #include "platform/timer.h"
 #include "render/device.h"
 #include "render/state_cache.h"
@@ -57,6 +59,18 @@
 #include "tests/game/screen_pictures.h"
 
 namespace {
+
+// The lights as a starting program has them, taken before any test ran: a level leaves its sun's
+// colour and direction and its shadow flags behind.
+const struct StartLights {
+    LightingSettings settings = lighting_settings;
+    Light table[LIGHT_COUNT];
+    f32 ambient[4];
+    StartLights() {
+        std::copy(std::begin(light_table), std::end(light_table), table);
+        std::copy(std::begin(ambient_colour), std::end(ambient_colour), ambient);
+    }
+} start_lights;
 
 class DemoScreens : public ::testing::Test {
 protected:
@@ -70,6 +84,14 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(folder / "fases/geral/geral.dll"));
         ASSERT_TRUE(std::filesystem::exists(folder / "fases/Fase1/fc.dll"));
         std::filesystem::current_path(folder);
+        // A settings store of the test's own with the defaults that a program writes at its first
+        // start: the panels read what they show from it, whatever another test left there or in
+        // the panels' own records.
+        std::filesystem::create_directories(folder / "config");
+        setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+        RegistryKey settings;
+        write_default_settings(&settings);
+        settings.close();
 
         ASSERT_TRUE(demo::open_play_window(static_cast<int>(width), static_cast<int>(height)));
         // The program makes the default texture at its first image load, once per run: a device
@@ -79,6 +101,16 @@ protected:
         // The pointer, the pilot and the photo table as a starting program has them, not as the
         // test before left them (the game screen shows the profile's photo row by its title).
         mouse_state = MouseState{};
+        lighting_settings = start_lights.settings;
+        std::copy(std::begin(start_lights.table), std::end(start_lights.table), light_table);
+        std::copy(std::begin(start_lights.ambient), std::end(start_lights.ambient), ambient_colour);
+        // The main menu as its run sets it before the first frame (the tests step its frames
+        // without the run): waiting to open the bar, both panels closed.
+        menu_code = MENU_WAIT;
+        menu_next = MENU_OPEN_BAR;
+        menu_wait = 1.0f;
+        menu_settle = 0.0f;
+        pilot_panel_open = options_panel_open = false;
         pilot_profile.reset();
         photo_count = 0;
         std::memset(pilot_photos, 0, sizeof pilot_photos);
@@ -434,6 +466,8 @@ TEST_F(DemoScreens, TheLevelPlaysThroughToItsEnd) {
     u32 instances_at_30 = 0, aimed_shots = 0;
     std::set<u32> enemy_shots;
     bool enemies_after_60 = false, targets_after_60 = false, boss_seen = false, boss_came_alone = true;
+    bool boss_came_ahead = false;
+    u32 music_at_boss = 0;
     f32 boss_bar_top = 0.0f, lowest_boss_percent = 100.0f, height_after_takeoff = 0.0f;
     f32 light_at_20[3] = {}, light_at_110[3] = {};
     u32 music_at_110 = 0;
@@ -469,8 +503,11 @@ TEST_F(DemoScreens, TheLevelPlaysThroughToItsEnd) {
         }
         if (SceneObject* boss = find_active(enemy_pool, 200, "fc_chefe")) {
             if (!boss_seen) {
-                // The suspend point before it let every fighter and ground target leave first.
+                // The suspend point before it let every fighter and ground target leave first; it
+                // comes from ahead of the ship, to its own track.
                 boss_came_alone = active(enemy_pool, 200) == 1 && active(ground_target_pool, 100) == 0;
+                boss_came_ahead = boss->transform.position[2] > main_ship->transform.position[2] + 0.3f;
+                music_at_boss = level.music_state;
                 take_screenshot();  // "Screen0001.bmp": the boss comes
             }
             boss_seen = true;
@@ -490,6 +527,8 @@ TEST_F(DemoScreens, TheLevelPlaysThroughToItsEnd) {
     EXPECT_GT(player_scores[0], 2000.0f) << "points for what the pilot shot down";
     EXPECT_TRUE(boss_seen);
     EXPECT_TRUE(boss_came_alone);
+    EXPECT_TRUE(boss_came_ahead);
+    EXPECT_EQ(music_at_boss, 3u);
     EXPECT_FLOAT_EQ(boss_bar_top, 1.0f);
     EXPECT_LT(lowest_boss_percent, 100.0f) << "the pilot's shots wear the boss down";
     // The light turned from the morning's to the evening's, and the boss brought its music.
