@@ -43,9 +43,6 @@ void colour_floats(const ParticleSystem& s, u32 offset, f32 out[4]) {
     for (u32 i = 0; i < 4; ++i) out[i] = static_cast<f32>(s.params[offset + i]) * BYTE_TO_FLOAT;
 }
 
-// Quads drawn, clamped to what the buffers hold: plug-ins write active_count directly.
-u32 live_quads(const ParticleSystem& s, u32 count) { return count < s.capacity ? count : s.capacity; }
-
 void draw_quads(u32 quads) {
     if (quads == 0) return;
     d3d_device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, quads * 4, 0, quads * 2);
@@ -203,7 +200,7 @@ void draw_special_part(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_1(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 quads = live_quads(s, s.active_count);
+    const u32 quads = live_quads(s);
     if (quads == 0) return;
     const u32 features = s.shader_features & 127;
     ensure_kind1_shader(features);
@@ -250,7 +247,7 @@ void draw_particle_kind_1(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_2(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 quads = live_quads(s, s.active_count);
+    const u32 quads = live_quads(s);
     if (quads == 0) return;
     const u32 features = s.shader_features & 127;
     ensure_kind2_shader(features);
@@ -286,7 +283,7 @@ void draw_particle_kind_3(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_4(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 quads = live_quads(s, s.active_count);
+    const u32 quads = live_quads(s);
     if (quads == 0) return;
     ensure_kind4_shader();
     if (!single_shader(0)) return;
@@ -300,7 +297,7 @@ void draw_particle_kind_4(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_5(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 quads = live_quads(s, s.active_count);
+    const u32 quads = live_quads(s);
     if (quads == 0) return;
     ensure_kind5_shader();
     if (!single_shader(1)) return;
@@ -324,7 +321,7 @@ void draw_particle_kind_5(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_6(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 active = live_quads(s, s.active_count);
+    const u32 active = live_quads(s);
     if (active == 0) return;
     ensure_kind6_shader();
     if (!single_shader(2)) return;
@@ -400,7 +397,7 @@ void draw_particle_kind_1000(ObjectPart* part, f32 dt) {
     set_c(56, param_f32(s, 4), 0, param_f32(s, 8), 0);
     set_world_identity_plus_offset();
     set_blend_mode(BLEND_ADD);
-    draw_quads(live_quads(s, s.active_count));
+    draw_quads(live_quads(s));
     s.elapsed += dt;
     end_special(cull);
 }
@@ -471,7 +468,9 @@ void draw_particle_kind_1002(ObjectPart* part, f32 dt) {
         set_world_matrix(&world);
     }
     set_blend_mode(BLEND_ALPHA);
-    draw_quads(live_quads(s, boss_visible >= 0.01f ? 22 : 20));
+    // Twenty-two quads while the boss bar shows, else twenty, as far as the buffers hold.
+    const u32 quads = boss_visible >= 0.01f ? 22 : 20;
+    draw_quads(quads < s.capacity ? quads : s.capacity);
     s.elapsed += dt;
     set_z_enable(true);
     set_z_write_enable(true);
@@ -481,7 +480,7 @@ void draw_particle_kind_1002(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_1003(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 quads = live_quads(s, s.active_count);
+    const u32 quads = live_quads(s);
     if (quads == 0) {
         s.elapsed += dt;
         return;
@@ -502,7 +501,7 @@ void draw_particle_kind_1003(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_1004(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 quads = live_quads(s, s.active_count);
+    const u32 quads = live_quads(s);
     if (quads == 0) {
         s.elapsed += dt;
         return;
@@ -528,7 +527,7 @@ void draw_particle_kind_1004(ObjectPart* part, f32 dt) {
 
 void draw_particle_kind_1005(ObjectPart* part, f32 dt) {
     ParticleSystem& s = *part->particle_system;
-    const u32 quads = live_quads(s, s.active_count);
+    const u32 quads = live_quads(s);
     if (quads == 0) {
         s.elapsed += dt;
         return;
