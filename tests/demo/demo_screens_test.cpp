@@ -111,6 +111,10 @@ protected:
         menu_wait = 1.0f;
         menu_settle = 0.0f;
         pilot_panel_open = options_panel_open = false;
+        // The pilot panel's slide goal and fade keep their values from one main menu to the
+        // next; a starting program has them out of view and faded.
+        pilot_slide_goal = 2.1f;
+        pilot_panel_fade = 0.0f;
         pilot_profile.reset();
         photo_count = 0;
         std::memset(pilot_photos, 0, sizeof pilot_photos);
