@@ -14,10 +14,12 @@
 f32* lock_particle_vertices(ParticleSystem& system);
 void unlock_particle_vertices(ParticleSystem& system);
 
-// A count that a plug-in may have written, clamped to what the buffers hold.
-inline u32 live_quads(const ParticleSystem& system) {
-    return system.active_count < system.capacity ? system.active_count : system.capacity;
+// A count of quads, clamped to what the buffers hold.
+inline u32 quads_held(const ParticleSystem& system, u32 quads) {
+    return quads < system.capacity ? quads : system.capacity;
 }
+// The active count, which a plug-in may have written, clamped likewise.
+inline u32 live_quads(const ParticleSystem& system) { return quads_held(system, system.active_count); }
 
 // Elements of `quads` quads of `floats` floats; alive is float `alive_at` of an element's first vertex.
 struct ParticleElements {

@@ -468,9 +468,8 @@ void draw_particle_kind_1002(ObjectPart* part, f32 dt) {
         set_world_matrix(&world);
     }
     set_blend_mode(BLEND_ALPHA);
-    // Twenty-two quads while the boss bar shows, else twenty, as far as the buffers hold.
-    const u32 quads = boss_visible >= 0.01f ? 22 : 20;
-    draw_quads(quads < s.capacity ? quads : s.capacity);
+    // Twenty-two quads while the boss bar shows, else twenty.
+    draw_quads(quads_held(s, boss_visible >= 0.01f ? 22 : 20));
     s.elapsed += dt;
     set_z_enable(true);
     set_z_write_enable(true);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "compat/crt/rand.h"
+#include "render/particle_elements.h"
 #include "scene/particle_generators.h"
 #include "scene/particle_system.h"
 #include "scene/play_state.h"
@@ -152,7 +153,7 @@ bool generate_beam(ParticleSystem& system) {
 int ParticleSystem::hit_test_beam(Vec3 point, f32 radius_x, f32 radius_z) {
     const f32 one = 1.0f;
     std::memcpy(params + 140, &one, 4);
-    const u32 count = active_count < capacity ? active_count : capacity;
+    const u32 count = live_quads(*this);
     const f32 scale = particle_param_f32(*this, 16);
     const bool waving = particle_param_f32(*this, 28) > 0.001f;
     for (u32 u = 0; u < count; ++u) {
